@@ -12,8 +12,10 @@ inline QApplication& testApp()
     static int argc = 1;
     static char name[] = "zep_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: widgets and statics of the tests may outlive main(), and a
+    // QApplication torn down under them crashes the exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace zep::testing

@@ -24,8 +24,13 @@ struct MemEntry {
 };
 
 // The file's bytes from entries, and back; `decodeMem` gives nullopt for a damaged file and
-// says why in `error`.
-QByteArray encodeMem(const std::vector<MemEntry>& entries);
+// says why in `error`. Text is code page 1250 in the file; `encodeMem` gives an empty array
+// (and the reason in `error`) when a name or a text cannot be written: a character that the
+// code page cannot hold, a text over 65534 characters. A name over 10 characters is written
+// in the later layout's long form (empty name field, the type letter in lower case, a u16
+// length and the name after the header); both forms are read. A file without its end mark
+// counts as damaged, so that a cut-off file is never taken for a shorter one.
+QByteArray encodeMem(const std::vector<MemEntry>& entries, QString* error = nullptr);
 std::optional<std::vector<MemEntry>> decodeMem(const QByteArray& bytes, QString* error = nullptr);
 
 enum class MemOutcome { Restored, Missing, Damaged };
@@ -36,7 +41,8 @@ struct MemRestoreResult {
 };
 
 // Restores `path` over the current values of the declared variables matching `pattern`.
-// A missing or damaged file leaves every variable as it was.
+// A missing or damaged file leaves every variable as it was. Paths go through localPath()
+// (paths.h), so a setting's path and a file name of another case are found.
 MemRestoreResult restoreMem(const QString& path, const QString& pattern,
                             PublicVars& vars = pub());
 

@@ -8,18 +8,23 @@ namespace zep {
 // this turns them into local paths. On Windows a path stays as it is. Elsewhere a drive
 // letter maps to a folder of the drives root (`setDrivesRoot`, by default "drives" under the
 // user's data folder): "c:\belton\logs" becomes <root>/c/belton/logs; backslashes become
-// slashes; a relative path stays relative (to the current folder).
+// slashes; a relative path stays relative (to the current folder). Each component that
+// exists on disk is spelt as on disk whatever the case written ("C:\BELTON\Logs" finds an
+// existing <root>/c/belton/logs); from the first component that does not exist on, the rest
+// stays as given.
 QString localPath(const QString& settingPath);
 
 void setDrivesRoot(const QString& folder);
 QString drivesRoot();
 
 // The existing file or folder `name` inside `folder`, found whatever the case of its name
-// (the folder itself is taken as given); when none exists, `folder`/`name` as given.
+// (the folder itself is taken as given; `name` may hold several components, each looked up
+// in turn); when none exists, `folder`/`name` as given.
 QString findFile(const QString& folder, const QString& name);
 
 // The root of the drive of `path` in the same layer ("c:\" for a path on drive c:, the
-// drive's folder elsewhere; "/" for a local absolute path with no drive).
+// drive's folder elsewhere, "<root>/c/"; "/" for a local absolute path with no drive). The
+// result always ends with the separator, so a file name can be appended to it.
 QString driveRoot(const QString& path);
 
 } // namespace zep

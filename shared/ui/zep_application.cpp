@@ -1,0 +1,29 @@
+#include "shared/ui/zep_application.h"
+
+#include "shared/lib/errhandle.h"
+
+namespace zep {
+
+ZepApplication::ZepApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool ZepApplication::notify(QObject* receiver, QEvent* event)
+{
+    return deliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool ZepApplication::deliverGuarded(const std::function<bool()>& deliver)
+{
+    // A read-only file is not retried here: the handler's retry re-runs one statement, and
+    // delivering the whole event again could repeat what ran before it. Statements that meet
+    // such files run inside runGuarded().
+    try {
+        return deliver();
+    } catch (const std::exception& e) {
+        handleError(toZepError(e));
+    } catch (...) {
+        handleError(ZepError(kErrUnexpected, QStringLiteral("Unknown error")));
+    }
+    return false;
+}
+
+} // namespace zep

@@ -1,0 +1,172 @@
+#include "shared/ui/zep_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace zep {
+
+void WindowHandles::set(const QString& name, QWidget* window)
+{
+    m_handles[name.toLower()] = window;
+}
+
+void WindowHandles::clear(const QString& name, const QWidget* window)
+{
+    auto it = m_handles.find(name.toLower());
+    if (it == m_handles.end())
+        return;
+    if (window && it->second.data() != window)
+        return;
+    m_handles.erase(it);
+}
+
+QWidget* WindowHandles::window(const QString& name) const
+{
+    auto it = m_handles.find(name.toLower());
+    return it == m_handles.end() ? nullptr : it->second.data();
+}
+
+bool WindowHandles::focus(const QString& name, const QString& child) const
+{
+    QWidget* w = window(name);
+    if (!w)
+        return false;
+    if (w->isMinimized())
+        w->showNormal();
+    w->raise();
+    w->activateWindow();
+    QWidget* target = child.isEmpty() ? nullptr : w->findChild<QWidget*>(child);
+    (target ? target : w)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+WindowHandles& handles()
+{
+    static WindowHandles registry;
+    return registry;
+}
+
+ZepWindow::ZepWindow(QWidget* parent)
+    : QDialog(parent)
+{
+}
+
+ZepWindow::~ZepWindow()
+{
+    releaseHandle();
+}
+
+void ZepWindow::setAlwaysOnTop(bool on)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void ZepWindow::centre()
+{
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
+         (pos() - frame.topLeft()));
+}
+
+void ZepWindow::setAutoClose(int ms)
+{
+    if (ms <= 0) {
+        delete m_autoClose;
+        m_autoClose = nullptr;
+        return;
+    }
+    if (!m_autoClose) {
+        m_autoClose = new QTimer(this);
+        m_autoClose->setSingleShot(true);
+        connect(m_autoClose, &QTimer::timeout, this, &ZepWindow::closeNow);
+    }
+    m_autoClose->setInterval(ms);
+    if (isVisible())
+        m_autoClose->start();
+}
+
+void ZepWindow::closeNow()
+{
+    m_closing = true;
+    close();
+    m_closing = false;
+}
+
+void ZepWindow::setHandle(const QString& name)
+{
+    releaseHandle();
+    m_handle = name;
+    if (!m_handle.isEmpty())
+        handles().set(m_handle, this);
+}
+
+void ZepWindow::releaseHandle()
+{
+    if (!m_handle.isEmpty())
+        handles().clear(m_handle, this);
+}
+
+void ZepWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    bool closes = false;
+    switch (m_esc) {
+    case EscClose::Never:
+        break;
+    case EscClose::Always:
+        closes = true;
+        break;
+    case EscClose::WindowFocused: {
+        QWidget* f = focusWidget();
+        closes = f == nullptr || f == this;
+        break;
+    }
+    }
+    if (closes && m_userClosable)
+        reject();
+    event->accept();
+}
+
+void ZepWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_centred && !m_centredOnce) {
+        m_centredOnce = true;
+        centre();
+    }
+    if (m_autoClose)
+        m_autoClose->start();
+    if (!m_handle.isEmpty())
+        handles().set(m_handle, this);
+}
+
+void ZepWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_userClosable && !m_closing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ZepWindow::done(int result)
+{
+    if (m_autoClose)
+        m_autoClose->stop();
+    releaseHandle();
+    QDialog::done(result);
+}
+
+} // namespace zep
