@@ -1,11 +1,72 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/ui/qt_dialogs.h"
+#include "shared/ui/zep_application.h"
+#include "shared/ui/zep_window.h"
+#include "shell/startup.h"
+#include "shell/ui/shell_window.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <exception>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Davod o rezuv"));
-    window.show();
-    return app.exec();
+    zep::ZepApplication app(argc, argv);
+    // The application window cannot be closed by the user; the program ends only by quitting.
+    app.setQuitOnLastWindowClosed(false);
+
+    zep::QtDialogs port;
+    zep::setDialogs(&port);
+
+    zep::ShellWindow window;
+    bool quitting = false;
+    int exitCode = 0;
+    window.setQuitHandler([&quitting, &exitCode](int code) {
+        quitting = true;
+        exitCode = code;
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(code);
+    });
+    window.setStartHook([] { zep::main_zep(); });
+
+    zep::StartupHooks& hooks = zep::startupHooks();
+    hooks.mainWindowOpen = [] { return zep::handles().isWindow(QStringLiteral("main_obj")); };
+    hooks.focusMainWindow = [] {
+        zep::handles().focus(QStringLiteral("main_obj"), QStringLiteral("bt_end"));
+    };
+
+    zep::ErrHooks& err = zep::errHooks();
+    err.quit = [&window] { window.quit(0); };
+    err.endEventLoop = [] {
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(0);
+    };
+    err.closeAll = [] {
+        if (zep::startupHooks().closeAllTables)
+            zep::startupHooks().closeAllTables();
+    };
+
+    // The start folder is the program's own folder: there is no command line and no
+    // environment variable.
+    zep::win_zep startup(window, QCoreApplication::applicationDirPath(), port);
+    bool started = false;
+    try {
+        started = startup.start();
+    } catch (const std::exception& e) {
+        // The start runs before the event loop, where ZepApplication cannot catch.
+        zep::handleError(zep::toZepError(e));
+    }
+    if (!started)
+        return quitting ? exitCode : 1;
+
+    // The main loop: the wait for events ends when event processing is stopped (the error
+    // handler's reset) or on the way to quitting; only quitting leaves the loop.
+    while (!quitting) {
+        startup.beforeWait();
+        app.exec();
+    }
+    zep::setDialogs(nullptr);
+    return exitCode;
 }

@@ -32,6 +32,9 @@ enum class Code {
     InvalidArgument = 11,   // function argument value, type, or count is invalid
     NotExclusive = 110,     // file must be opened exclusively
     Unsupported = 1999,     // a feature of a foreign file this engine does not handle
+    FileInUse = 3,          // file is in use (open in this process in a way that excludes this)
+    FileExists = 7,         // file already exists
+    IndexTagNotFound = 1683, // index tag is not found
 };
 
 // The result of an operation that can fail in normal use. An empty message means success.

@@ -11,6 +11,7 @@
 
 #include "shared/schema/tables.h"
 #include "shared/schema/tags.h"
+#include "shared/store/keyexpr.h"
 
 using namespace zep::schema;
 
@@ -120,6 +121,35 @@ KeyReading readKey(const TableDef& t, const std::string& key)
     }
     r.width = width;
     return r;
+}
+
+// A stored record of `t`: blanks, with the given fields written as the table stores them
+// (numbers right-aligned, texts blank-padded).
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+std::string record(const TableDef& t, const Values& values)
+{
+    std::string rec(static_cast<std::size_t>(t.recordLength()), ' ');
+    for (const auto& f : t.layout())
+        for (const auto& [name, value] : values)
+            if (name == f.name) {
+                const std::size_t pad = f.length - value.size();
+                rec.replace(f.offset + (f.type == 'N' ? pad : 0), value.size(), value);
+            }
+    return rec;
+}
+
+std::string keyOf(const TagDef& tag, const std::string& rec)
+{
+    const TableDef& t = table(tag.table);
+    const auto layout = t.layout();
+    auto expr = zep::store::KeyExpr::compile(tag.key, layout);
+    if (!expr)
+        return "compile: " + expr.status().message();
+    zep::store::RecordView view{&layout, rec.data(), static_cast<std::uint32_t>(rec.size()), 1};
+    std::string key;
+    const auto st = expr->evaluate(view, key);
+    return st ? key : "evaluate: " + st.message();
 }
 
 } // namespace
@@ -476,6 +506,47 @@ TEST(Tags, KeysNameFieldsOfTheirTableAndHaveTheStatedWidth)
         ASSERT_TRUE(r.width) << r.problem;
         EXPECT_EQ(*r.width, t.keyWidth);
         EXPECT_LE(t.keyWidth, 240); // longest key a compound index takes
+    }
+}
+
+TEST(Tags, KeysCompileAgainstTheTableLayout)
+{
+    for (const TagDef& t : inde_dbf_bis()) {
+        SCOPED_TRACE(t.tag + ": " + t.key);
+        auto expr = zep::store::KeyExpr::compile(t.key, table(t.table).layout());
+        ASSERT_TRUE(expr) << expr.status().message();
+        EXPECT_TRUE(expr->characterKey());
+        EXPECT_EQ(expr->keyLength(), t.keyWidth);
+    }
+}
+
+TEST(Tags, StatedKeys)
+{
+    struct Case {
+        const char* tag;
+        Values values;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"listy_sk",
+         {{"ROK", "2017"}, {"MIESIAC", "3"}, {"SYMBOL", "LP03"}, {"KOD_P", "12"},
+          {"POZ_S", "5"}, {"KOD_S", "100"}},
+         "2017 3LP03  12   5 100"},
+        {"free_day", {{"ROK", "2017"}, {"MIESIAC", "3"}, {"TYP_GRAF", "F"}, {"KOD", "0"}},
+         "2017 3F       0"},
+        {"free_day", {{"ROK", "2017"}, {"MIESIAC", "3"}, {"TYP_GRAF", "P"}, {"KOD", "12"}},
+         "2017 3P      12"},
+        {"arch_s1",
+         {{"DATA", "20170331"}, {"GODZ", "12:05:00"}, {"NUM_EWID", "7"}, {"KOD_P", "12"}},
+         "2017.03.3112:05:00     7  12"},
+        {"arch_s2", {{"ROK", "2017"}, {"KOD_P", "12"}}, "2017    12"},
+        {"lim1", {{"KOD", "12"}, {"KOD_DW", "1"}, {"ROK", "2017"}}, "    12  12017"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const TagDef* tag = findTag(c.tag);
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(keyOf(*tag, record(table(tag->table), c.values)), c.key);
     }
 }
 

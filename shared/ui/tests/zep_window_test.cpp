@@ -48,6 +48,7 @@ TEST_F(ZepWindowTest, EscClosesAsTheWindowAsks)
         auto w = windowWithField();
         w->setEscClose(c.mode);
         w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         auto* field = w->findChild<QLineEdit*>(QStringLiteral("pole"));
         if (c.focusOnField) {
             field->setFocus();
@@ -79,6 +80,7 @@ TEST_F(ZepWindowTest, TimerClosesAWindowThatTheUserCannotClose)
     w.setEscClose(ZepWindow::EscClose::Always);
     w.setAutoClose(5000);
     w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_FALSE(w.close());
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());

@@ -1,0 +1,285 @@
+// The store engine against SQLite on the same rows: 100,000 records of a 20-field table
+// appended, read back field by field, and one field replaced in every record. The engine
+// works on a table held exclusively (as maintenance and imports do); SQLite in one
+// transaction per run.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/store/cursor.h"
+#include "shared/store/table.h"
+
+namespace {
+
+using namespace zep::store;
+namespace fs = std::filesystem;
+
+constexpr int kRows = 100000;
+constexpr int kFields = 20;
+
+struct Row {
+    std::vector<Value> values;
+};
+
+const std::vector<FieldDesc>& fields()
+{
+    static const std::vector<FieldDesc> f = {
+        {"KOD", 'N', 0, 6, 0, 0},       {"NAZWISKO", 'C', 0, 25, 0, 0}, {"IMIE", 'C', 0, 15, 0, 0},
+        {"DZIAL", 'C', 0, 4, 0, 0},     {"PESEL", 'C', 0, 11, 0, 0},    {"MIASTO", 'C', 0, 20, 0, 0},
+        {"ULICA", 'C', 0, 30, 0, 0},    {"USER_REJ", 'C', 0, 4, 0, 0},  {"STATUS", 'C', 0, 3, 0, 0},
+        {"KWOTA1", 'N', 0, 12, 2, 0},   {"KWOTA2", 'N', 0, 12, 2, 0},   {"KWOTA3", 'N', 0, 12, 2, 0},
+        {"KWOTA4", 'N', 0, 12, 2, 0},   {"KWOTA5", 'N', 0, 12, 2, 0},   {"KWOTA6", 'N', 0, 12, 2, 0},
+        {"KWOTA7", 'N', 0, 12, 2, 0},   {"KWOTA8", 'N', 0, 12, 2, 0},   {"DATA_ZAT", 'D', 0, 8, 0, 0},
+        {"DATA_ZWOL", 'D', 0, 8, 0, 0}, {"TIME_REJ", 'T', 0, 8, 0, 0},
+    };
+    return f;
+}
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> r = [] {
+        std::vector<Row> out(kRows);
+        const char* names[] = {"Łukasiewicz", "Żółkiewski", "Nowak", "Wiśniewska", "Kowalczyk"};
+        for (int i = 0; i < kRows; ++i) {
+            std::vector<Value>& v = out[i].values;
+            v.emplace_back(double(i + 1));
+            v.emplace_back(std::string(names[i % 5]) + " " + std::to_string(i));
+            v.emplace_back(std::string(i % 2 ? "Małgorzata" : "Józef"));
+            v.emplace_back(std::to_string(i % 100));
+            v.emplace_back(std::to_string(80010100000LL + i));
+            v.emplace_back(std::string("Świętochłowice"));
+            v.emplace_back("ul. Źródlana " + std::to_string(i % 300));
+            v.emplace_back(std::string("ADM"));
+            v.emplace_back(std::string("AKT"));
+            for (int k = 0; k < 8; ++k) v.emplace_back(1000.0 + i * 0.01 + k * 0.25);
+            v.emplace_back(Date{2000 + i % 20, 1 + i % 12, 1 + i % 28});
+            v.emplace_back(Date{});
+            v.emplace_back(DateTime{{2017, 3, 14}, (i % 86400) * 1000});
+        }
+        return out;
+    }();
+    return r;
+}
+
+fs::path workDir()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("zep_bench_" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+void check(const Status& s)
+{
+    if (!s) {
+        std::fprintf(stderr, "engine: %s\n", s.message().c_str());
+        std::abort();
+    }
+}
+
+void checkSql(int rc, sqlite3* db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// ---------------------------------------------------------------- engine
+
+std::string enginePath(const char* name) { return (workDir() / name).string(); }
+
+void engineFill(const std::string& path)
+{
+    TableSpec spec;
+    spec.fields = fields();
+    spec.overwrite = true;
+    check(Table::create(path, spec));
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+    check(t.status());
+    Cursor c(*t);
+    for (const Row& row : rows()) {
+        check(c.appendBlank());
+        for (int f = 0; f < kFields; ++f) check(c.replace(f, row.values[f]));
+    }
+    check(c.flush());
+}
+
+void appendEngine(benchmark::State& state)
+{
+    std::string path = enginePath("APPEND.DBF");
+    rows();
+    for (auto _ : state) engineFill(path);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void readEngine(benchmark::State& state)
+{
+    std::string path = enginePath("READ.DBF");
+    engineFill(path);
+    for (auto _ : state) {
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        check(t.status());
+        Cursor c(*t);
+        std::size_t n = 0;
+        for (check(c.goTop()); !c.eof(); check(c.skip())) {
+            for (int f = 0; f < kFields; ++f) {
+                Result<Value> v = c.get(f);
+                check(v.status());
+                benchmark::DoNotOptimize(v);
+            }
+            ++n;
+        }
+        if (n != kRows) std::abort();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void replaceEngine(benchmark::State& state)
+{
+    std::string path = enginePath("REPLACE.DBF");
+    engineFill(path);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        check(t.status());
+        Cursor c(*t);
+        int i = 0;
+        for (check(c.goTop()); !c.eof(); check(c.skip())) check(c.replace(9, 2000.0 + round + (i++) * 0.01));
+        check(c.flush());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// ---------------------------------------------------------------- SQLite
+
+sqlite3* sqlOpen(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+    return db;
+}
+
+void sqlFill(const std::string& path)
+{
+    fs::remove(path);
+    sqlite3* db = sqlOpen(path);
+    std::string create = "CREATE TABLE t (";
+    std::string insert = "INSERT INTO t VALUES (";
+    for (int f = 0; f < kFields; ++f) {
+        const FieldDesc& d = fields()[f];
+        create += (f ? ", " : "") + d.name + (d.type == 'N' ? " REAL" : " TEXT");
+        insert += f ? ", ?" : "?";
+    }
+    checkSql(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db);
+    checkSql(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* st = nullptr;
+    checkSql(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &st, nullptr), db);
+    char buf[32];
+    for (const Row& row : rows()) {
+        for (int f = 0; f < kFields; ++f) {
+            const Value& v = row.values[f];
+            switch (v.kind()) {
+            case Value::Kind::Number: sqlite3_bind_double(st, f + 1, v.number()); break;
+            case Value::Kind::Text: sqlite3_bind_text(st, f + 1, v.text().c_str(), -1, SQLITE_TRANSIENT); break;
+            case Value::Kind::Date:
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", v.date().year, v.date().month, v.date().day);
+                sqlite3_bind_text(st, f + 1, buf, -1, SQLITE_TRANSIENT);
+                break;
+            case Value::Kind::DateTime: sqlite3_bind_double(st, f + 1, double(v.dateTime().date.julianDay()) + v.dateTime().millis / 86400000.0); break;
+            default: sqlite3_bind_null(st, f + 1);
+            }
+        }
+        checkSql(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    checkSql(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+void appendSqlite(benchmark::State& state)
+{
+    std::string path = (workDir() / "append.sqlite").string();
+    rows();
+    for (auto _ : state) sqlFill(path);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void readSqlite(benchmark::State& state)
+{
+    std::string path = (workDir() / "read.sqlite").string();
+    sqlFill(path);
+    for (auto _ : state) {
+        sqlite3* db = sqlOpen(path);
+        sqlite3_stmt* st = nullptr;
+        checkSql(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &st, nullptr), db);
+        std::size_t n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int f = 0; f < kFields; ++f) {
+                if (fields()[f].type == 'N') benchmark::DoNotOptimize(sqlite3_column_double(st, f));
+                else {
+                    const unsigned char* text = sqlite3_column_text(st, f);
+                    std::string s = text ? reinterpret_cast<const char*>(text) : "";
+                    benchmark::DoNotOptimize(s);
+                }
+            }
+            ++n;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        if (n != kRows) std::abort();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void replaceSqlite(benchmark::State& state)
+{
+    std::string path = (workDir() / "replace.sqlite").string();
+    sqlFill(path);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        sqlite3* db = sqlOpen(path);
+        checkSql(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        sqlite3_stmt* st = nullptr;
+        checkSql(sqlite3_prepare_v2(db, "UPDATE t SET KWOTA1 = ? WHERE rowid = ?", -1, &st, nullptr), db);
+        for (int i = 0; i < kRows; ++i) {
+            sqlite3_bind_double(st, 1, 2000.0 + round + i * 0.01);
+            sqlite3_bind_int(st, 2, i + 1);
+            checkSql(sqlite3_step(st), db);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        checkSql(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(appendEngine)->Name("append/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(appendSqlite)->Name("append/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(readEngine)->Name("read/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(readSqlite)->Name("read/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(replaceEngine)->Name("replace/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(replaceSqlite)->Name("replace/sqlite")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(workDir(), ec);
+    return 0;
+}

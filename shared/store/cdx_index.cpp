@@ -1,0 +1,299 @@
+#include "shared/store/cdx_index.h"
+
+#include <filesystem>
+
+#include "shared/store/table.h"
+
+namespace zep::store {
+
+namespace {
+
+std::string upperAscii(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A tag walked through a CdxCursor; a descending tag walks the ascending tree backwards.
+class CdxTagWalker final : public TagWalker {
+public:
+    CdxTagWalker(std::unique_ptr<CdxCursor> cursor, const CdxIndex& index, int tag, bool descending)
+        : m_cursor(std::move(cursor)), m_index(index), m_tag(tag), m_descending(descending) {}
+
+    Result<std::uint32_t> first() override { return m_descending ? m_cursor->last() : m_cursor->first(); }
+    Result<std::uint32_t> last() override { return m_descending ? m_cursor->first() : m_cursor->last(); }
+    Result<std::uint32_t> next() override { return m_descending ? m_cursor->prev() : m_cursor->next(); }
+    Result<std::uint32_t> prev() override { return m_descending ? m_cursor->next() : m_cursor->prev(); }
+    Result<std::uint32_t> seek(std::string_view key, bool exact) override {
+        return m_descending ? m_cursor->seekLast(key, exact) : m_cursor->seek(key, exact);
+    }
+    Status locate(const RecordView& rec) override {
+        // A key that does not fit still has its (asterisk) entry: locate that one.
+        std::string k;
+        Status s = m_index.keyInto(m_tag, rec, k);
+        if (!s && s.code() != Code::NumericOverflow) return s;
+        auto r = m_cursor->locate(k, rec.recno);
+        return r ? Status() : r.status();
+    }
+    std::string currentKey() const override { return m_cursor->key(); }
+
+private:
+    std::unique_ptr<CdxCursor> m_cursor;
+    const CdxIndex& m_index;
+    int m_tag;
+    bool m_descending;
+};
+
+} // namespace
+
+Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::vector<FieldDesc> fields,
+                                                 bool readOnly, bool exclusive) {
+    auto f = CdxFile::open(path, readOnly);
+    if (!f) {
+        Status s = f.status();
+        if (s.code() == Code::FileNotFound)
+            return Status{Code::IndexMissing, "Structural index file " + path + " not found"};
+        return s;
+    }
+    std::unique_ptr<CdxIndex> idx(new CdxIndex);
+    idx->m_file = std::move(*f);
+    idx->m_file->setExclusiveUse(exclusive);
+    idx->m_fields = std::move(fields);
+    if (Status s = idx->load(); !s) return s;
+    return idx;
+}
+
+Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, std::vector<FieldDesc> fields) {
+    auto f = CdxFile::create(path);
+    if (!f) return f.status();
+    std::unique_ptr<CdxIndex> idx(new CdxIndex);
+    idx->m_file = std::move(*f);
+    idx->m_fields = std::move(fields);
+    return idx;
+}
+
+Status CdxIndex::load() {
+    auto tags = m_file->tags();
+    if (!tags) return tags.status();
+    std::vector<Tag> out;
+    for (const auto& t : *tags) {
+        auto mismatch = [&](const std::string& why) {
+            return Status{Code::IndexMismatch, "Index file " + m_file->path() + " does not match its table: tag " +
+                                                   t.name + " " + why};
+        };
+        auto key = KeyExpr::compile(t.expression, m_fields);
+        if (!key) return mismatch("(" + key.status().message() + ")");
+        if (key->keyLength() != t.keyLength)
+            return mismatch("has keys of " + std::to_string(t.keyLength) + " bytes, its expression gives " +
+                            std::to_string(key->keyLength()));
+        Tag tag{t.name, std::move(*key), nullptr, t.descending};
+        if (!t.forExpression.empty()) {
+            auto f = KeyExpr::compile(t.forExpression, m_fields);
+            if (!f || f->type() != KeyType::Logical)
+                return mismatch("has a FOR condition that does not apply (" + t.forExpression + ")");
+            tag.filter = std::make_unique<KeyExpr>(std::move(*f));
+        }
+        m_file->setCharacterKey(t.name, tag.key.characterKey());
+        out.push_back(std::move(tag));
+    }
+    m_tags = std::move(out);
+    return {};
+}
+
+std::string CdxIndex::tagName(int tag) const {
+    if (tag < 1 || tag > tagCount()) return {};
+    return m_tags[std::size_t(tag - 1)].name;
+}
+
+int CdxIndex::tagNumber(std::string_view name) const {
+    const std::string up = upperAscii(name);
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (m_tags[i].name == up) return int(i) + 1;
+    return 0;
+}
+
+bool CdxIndex::descending(int tag) const {
+    return tag >= 1 && tag <= tagCount() && m_tags[std::size_t(tag - 1)].descending;
+}
+
+Result<std::string> CdxIndex::keyOf(int tag, const RecordView& rec) const {
+    std::string key;
+    if (Status s = keyInto(tag, rec, key); !s) return s;
+    return key;
+}
+
+Status CdxIndex::keyInto(int tag, const RecordView& rec, std::string& key) const {
+    if (tag < 1 || tag > tagCount())
+        return {Code::IndexTagNotFound, "Index file " + m_file->path() + " has no tag " + std::to_string(tag)};
+    return m_tags[std::size_t(tag - 1)].key.evaluate(rec, key);
+}
+
+std::unique_ptr<TagWalker> CdxIndex::walker(int tag) {
+    if (tag < 1 || tag > tagCount()) return nullptr;
+    auto c = m_file->cursor(m_tags[std::size_t(tag - 1)].name);
+    if (!c) return nullptr;
+    return std::make_unique<CdxTagWalker>(std::move(c), *this, tag, m_tags[std::size_t(tag - 1)].descending);
+}
+
+Status CdxIndex::entryOf(const Tag& tag, const RecordView& rec, bool& included, std::string& key) const {
+    included = true;
+    if (tag.filter) {
+        auto t = tag.filter->test(rec);
+        if (!t) return t.status();
+        included = *t;
+    }
+    if (!included) return {};
+    return tag.key.evaluate(rec, key);
+}
+
+namespace {
+// The first failure wins, but a key overflow gives way to a real index fault.
+void keep(Status& first, const Status& s) {
+    if (s) return;
+    if (first.isOk() || (first.code() == Code::NumericOverflow && s.code() != Code::NumericOverflow)) first = s;
+}
+} // namespace
+
+Status CdxIndex::onAppend(const RecordView& rec) {
+    if (Status s = m_file->beginChange(); !s) return s;
+    Status result;
+    std::string key;
+    for (const auto& tag : m_tags) {
+        bool included = false;
+        Status s = entryOf(tag, rec, included, key);
+        if (!s && s.code() != Code::NumericOverflow) {
+            keep(result, s);
+            continue;
+        }
+        keep(result, s);
+        if (included) keep(result, m_file->insert(tag.name, key, rec.recno));
+    }
+    Status e = m_file->endChange();
+    keep(result, e);
+    return result;
+}
+
+Status CdxIndex::onChange(const RecordView& before, const RecordView& after) {
+    if (Status s = m_file->beginChange(); !s) return s;
+    Status result;
+    std::string oldKey, newKey;
+    for (const auto& tag : m_tags) {
+        bool wasIn = false, isIn = false;
+        Status so = entryOf(tag, before, wasIn, oldKey);
+        Status sn = entryOf(tag, after, isIn, newKey);
+        if ((!so && so.code() != Code::NumericOverflow) || (!sn && sn.code() != Code::NumericOverflow)) {
+            keep(result, so);
+            keep(result, sn);
+            continue;
+        }
+        keep(result, sn);
+        if (wasIn == isIn && (!isIn || oldKey == newKey)) continue;
+        if (wasIn) keep(result, m_file->remove(tag.name, oldKey, before.recno));
+        if (isIn) keep(result, m_file->insert(tag.name, newKey, after.recno));
+    }
+    Status e = m_file->endChange();
+    keep(result, e);
+    return result;
+}
+
+Status CdxIndex::rebuild(std::uint32_t count, const RecordSource& record) {
+    std::vector<CdxKeyBatch> batches;
+    for (const auto& tag : m_tags) {
+        batches.emplace_back(tag.key.keyLength());
+        batches.back().reserve(count);
+    }
+    Status result;
+    std::string key;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        auto rec = record(r);
+        if (!rec) return rec.status();
+        for (std::size_t i = 0; i < m_tags.size(); ++i) {
+            bool included = false;
+            Status s = entryOf(m_tags[i], *rec, included, key);
+            if (!s && s.code() != Code::NumericOverflow) return s;
+            keep(result, s);
+            if (included) batches[i].add(key, r);
+        }
+    }
+    if (Status s = m_file->beginChange(); !s) return s;
+    Status s;
+    for (std::size_t i = 0; s && i < m_tags.size(); ++i) s = m_file->rebuildTag(m_tags[i].name, std::move(batches[i]));
+    Status e = m_file->endChange();
+    if (!s) return s;
+    if (!e) return e;
+    return result;
+}
+
+Status CdxIndex::addTag(const IndexTagDef& def, std::uint32_t count, const RecordSource& record) {
+    auto key = KeyExpr::compile(def.expression, m_fields);
+    if (!key) return key.status();
+    std::unique_ptr<KeyExpr> filter;
+    if (!def.forExpression.empty()) {
+        auto f = KeyExpr::compile(def.forExpression, m_fields);
+        if (!f) return f.status();
+        if (f->type() != KeyType::Logical)
+            return {Code::TypeMismatch, "FOR condition \"" + def.forExpression + "\" is not logical"};
+        filter = std::make_unique<KeyExpr>(std::move(*f));
+    }
+    Tag tag{upperAscii(def.name), std::move(*key), std::move(filter), def.descending};
+    CdxKeyBatch batch(tag.key.keyLength());
+    batch.reserve(count);
+    Status result;
+    std::string k;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        auto rec = record(r);
+        if (!rec) return rec.status();
+        bool included = false;
+        Status s = entryOf(tag, *rec, included, k);
+        if (!s && s.code() != Code::NumericOverflow) return s;
+        keep(result, s);
+        if (included) batch.add(k, r);
+    }
+    CdxTagSpec spec;
+    spec.name = tag.name;
+    spec.expression = def.expression;
+    spec.forExpression = def.forExpression;
+    spec.keyLength = tag.key.keyLength();
+    spec.descending = def.descending;
+    spec.characterKey = tag.key.characterKey();
+    if (Status s = m_file->addTag(spec, std::move(batch)); !s) return s;
+    // Numbers follow the file (creation order), which puts the new tag last.
+    if (Status s = load(); !s) return s;
+    return result;
+}
+
+Status CdxIndex::deleteTag(std::string_view name) {
+    if (Status s = m_file->deleteTag(name); !s) return s;
+    return load();
+}
+
+Status CdxIndex::flush() { return m_file->flush(); }
+
+std::string structuralIndexPath(const std::string& tablePath) {
+    namespace fs = std::filesystem;
+    fs::path p(tablePath);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    const std::string stem = p.stem().string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (upperAscii(name) == upperAscii(stem) + ".CDX" && name.compare(0, stem.size(), stem) == 0)
+            return e.path().string();
+    }
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (upperAscii(name) == upperAscii(stem) + ".CDX") return e.path().string();
+    }
+    return (p.parent_path() / (stem + ".CDX")).string();
+}
+
+Status attachStructuralIndex(Table& table) {
+    if (!(table.tableFlags() & kFlagStructuralIndex)) return {};
+    auto idx = CdxIndex::open(structuralIndexPath(table.path()), table.fields(), table.readOnly(),
+                              table.exclusive());
+    if (!idx) return idx.status();
+    table.setIndex(std::move(*idx));
+    return {};
+}
+
+} // namespace zep::store

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/store/codepage.h"
+#include "shared/store/field.h"
+#include "shared/store/file.h"
+#include "shared/store/index_hooks.h"
+#include "shared/store/locks.h"
+#include "shared/store/memo.h"
+#include "shared/store/status.h"
+#include "shared/store/value.h"
+
+namespace zep::store {
+
+enum class Layout { FoxPro, DBase3 };
+
+// Table flags of the FoxPro header (byte 28).
+constexpr std::uint8_t kFlagStructuralIndex = 0x01;
+constexpr std::uint8_t kFlagMemo = 0x02;
+constexpr std::uint8_t kFlagContainer = 0x04;
+
+// What a new table looks like. Field offsets are computed; the widths of D, T, M (4, or 10
+// in the dBase III layout), L and I are fixed and taken from the type.
+struct TableSpec {
+    std::vector<FieldDesc> fields;
+    Layout layout = Layout::FoxPro;
+    CodePage codePage = CodePage::Cp1250;
+    std::string backlink;  // relative path of the container, FoxPro layout only (<= 263 bytes)
+    std::uint8_t flags = 0; // kFlagStructuralIndex, kFlagContainer; kFlagMemo follows the fields
+    bool overwrite = false; // replace an existing table (else Code::FileExists)
+};
+
+struct OpenOptions {
+    bool exclusive = false;
+    bool readOnly = false;
+};
+
+// One open table file with its memo file. Shared by the cursors (work areas) that have it
+// open in this process; all record access goes through it.
+//
+// Shared tables: every record read goes to the file, so a change another process has written
+// is seen by the next read; the record count is read afresh from the header when appending
+// (under the header lock), when a cursor moves past the last record it knows, and by
+// recordCount(). A write takes the record's lock for its duration unless the caller holds it;
+// a record locked by another process gives Code::RecordLocked and nothing is written.
+// Exclusive tables are read and written through a write-back cache; flush() writes it out.
+class Table {
+public:
+    // Opens `path` (the exact name; the memo file is found whatever the case of its
+    // extension). Missing file: Code::FileNotFound. Held exclusively elsewhere, or held at
+    // all when asking for exclusive use: Code::FileAccessDenied (another process) or
+    // Code::FileInUse (this process). Damaged header, truncated file, record length that
+    // disagrees with the fields: Code::NotATable / Code::TableCorrupt; missing or damaged
+    // memo file: Code::MemoCorrupt. Every message names the file. Nothing is written to a
+    // file that failed to open.
+    static Result<std::shared_ptr<Table>> open(const std::string& path, OpenOptions options = {},
+                                               std::shared_ptr<FileSystem> fs = posixFileSystem());
+    // Writes a new empty table (and its memo file when a field is M). Invalid field
+    // descriptions: Code::InvalidArgument; an existing file without `overwrite`:
+    // Code::FileExists; a failing disk: Code::WriteFailed.
+    static Status create(const std::string& path, const TableSpec& spec,
+                         std::shared_ptr<FileSystem> fs = posixFileSystem());
+    // A new table in memory, held exclusively (temporary cursors, working tables).
+    static Result<std::shared_ptr<Table>> createTemporary(const std::string& name, TableSpec spec);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const std::vector<FieldDesc>& fields() const { return m_fields; }
+    int fieldIndex(std::string_view name) const; // -1 when there is no such field
+    std::uint8_t version() const { return m_version; }
+    std::uint8_t tableFlags() const { return m_flags; }
+    CodePage codePage() const { return m_codePage; }
+    const std::string& backlink() const { return m_backlink; }
+    Date lastUpdate() const { return m_lastUpdate; }
+    std::uint32_t headerLength() const { return m_headerLength; }
+    std::uint32_t recordLength() const { return m_recordLength; }
+    bool exclusive() const { return m_options.exclusive; }
+    bool readOnly() const { return m_options.readOnly; }
+
+    // The number of records, deleted ones included (shared: read from the header now).
+    Result<std::uint32_t> recordCount();
+    std::uint32_t knownCount() const { return m_count; }
+
+    // Raw record bytes (deletion byte first). Record numbers 1..count, else
+    // Code::RecordOutOfRange.
+    Status readRecord(std::uint32_t recno, std::string& out);
+    // The value of field `field` of a record's bytes; a memo is read from the memo file.
+    Result<Value> decodeField(const std::string& record, int field);
+    // Puts `value` into field `field` of `record` (a memo value is written to the memo file
+    // at once). Wrong kind of value: Code::TypeMismatch; number too wide: Code::NumericOverflow;
+    // a character the code page cannot hold: Code::CodePage; text longer than the field is
+    // cut to its width, as xBase does. On failure `record` is unchanged.
+    Status encodeField(std::string& record, int field, const Value& value);
+    // Writes a record's new bytes and keeps the index current (`before` is what it held).
+    Status writeRecord(std::uint32_t recno, const std::string& before, const std::string& after);
+    // Appends a blank record and gives its number. Shared: under the header lock, after
+    // reading the count afresh; a file locked by another process gives Code::FileLocked.
+    Result<std::uint32_t> appendBlank();
+    Status setDeleted(std::uint32_t recno, bool deleted);
+
+    // Removes the deleted records and compacts the memo file; empties the table (zap).
+    // Both need exclusive use (else Code::NotExclusive) and rebuild the index.
+    Status pack();
+    Status zap();
+    Status flush();
+
+    // One attempt each, never waiting. Not obtained because another process holds it:
+    // Code::RecordLocked / Code::FileLocked. Several record locks may be held at once.
+    Status lockRecord(std::uint32_t recno);
+    Status unlockRecord(std::uint32_t recno);
+    Status lockFile();
+    Status unlockFile(); // keeps the record locks held on their own
+    Status unlockAll();
+    bool holdsRecordLock(std::uint32_t recno) const { return m_locks && m_locks->holdsRecord(recno); }
+
+    // The compound index kept current by every append, replace, delete and recall.
+    void setIndex(std::unique_ptr<IndexSet> index) { m_index = std::move(index); }
+    IndexSet* index() const { return m_index.get(); }
+    // Set when the index could not follow a change (the record was written all the same).
+    const Status& indexStatus() const { return m_indexStatus; }
+
+    // A blank record of this table (deletion byte ' ', fields blank or zero).
+    std::string blankRecord() const;
+    RecordView view(const std::string& record, std::uint32_t recno) const
+    {
+        return RecordView{&m_fields, record.data(), m_recordLength, recno};
+    }
+
+private:
+    Table() = default;
+    Status load(bool writeAllowed);
+    Status readHeaderCount();
+    Status writeHeaderCount();
+    Status noteIndex(const Status& s);
+    Status ensureWritable() const;
+    Status lockedWrite(std::uint32_t recno, const std::string& record);
+    bool memoPicture(int field) const;
+    bool isBinaryField(int field) const;
+    Result<std::uint32_t> memoPointer(const std::string& record, int field) const;
+    void setMemoPointer(std::string& record, int field, std::uint32_t block) const;
+
+    std::shared_ptr<FileSystem> m_fs;
+    std::string m_path;
+    OpenOptions m_options;
+    std::shared_ptr<File> m_raw; // the process's one descriptor, used for locks
+    std::shared_ptr<File> m_io;  // the same, or a write-back cache over it
+    std::unique_ptr<TableLocks> m_locks;
+    std::unique_ptr<MemoFile> m_memo;
+    std::unique_ptr<IndexSet> m_index;
+    Status m_indexStatus;
+
+    std::vector<FieldDesc> m_fields;
+    std::uint8_t m_version = 0x30;
+    std::uint8_t m_flags = 0;
+    CodePage m_codePage = CodePage::Cp1250;
+    std::string m_backlink;
+    Date m_lastUpdate;
+    std::uint32_t m_count = 0;
+    std::uint32_t m_headerLength = 0;
+    std::uint32_t m_recordLength = 0;
+    int m_nullFlagsField = -1;
+    std::vector<int> m_nullBit;  // per field: bit in _NullFlags of its null state, or -1
+    std::vector<int> m_varBit;   // per field: bit of its "short value" state, or -1
+};
+
+} // namespace zep::store

@@ -1,0 +1,220 @@
+// Two real processes on one table: exclusive opens, record and file locks, and each seeing
+// the other's writes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shared/store/cursor.h"
+#include "shared/store/session.h"
+#include "shared/store/tests/test_dir.h"
+
+namespace zep::store {
+namespace {
+
+using testing::TempDir;
+
+// A forked process running `body`, with a pipe each way for stepping both in turn. The
+// body's result is the child's exit code: 0 when all its checks held, else the number of
+// the first that failed. Fork before opening any table, so that the child starts with no
+// open file of the parent.
+class Peer {
+public:
+    explicit Peer(const std::function<int(Peer&)>& body)
+    {
+        if (::pipe(m_down) != 0 || ::pipe(m_up) != 0) std::abort();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            m_child = true;
+            ::close(m_down[1]);
+            ::close(m_up[0]);
+            int rc = body(*this);
+            ::_exit(rc);
+        }
+        ::close(m_down[0]);
+        ::close(m_up[1]);
+    }
+    ~Peer()
+    {
+        if (m_pid > 0) (void)finish();
+    }
+    void send(char c = '.') { (void)!::write(m_child ? m_up[1] : m_down[1], &c, 1); }
+    char receive()
+    {
+        char c = 0;
+        if (::read(m_child ? m_down[0] : m_up[0], &c, 1) != 1) return 0;
+        return c;
+    }
+    int finish()
+    {
+        int status = 0;
+        ::close(m_down[1]);
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+
+private:
+    int m_down[2] = {-1, -1};
+    int m_up[2] = {-1, -1};
+    pid_t m_pid = -1;
+    bool m_child = false;
+};
+
+class TwoProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file("PRAC.DBF");
+        TableSpec spec;
+        spec.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 20, 0, 0}, {"UWAGI", 'M', 0, 4, 0, 0}};
+        ASSERT_TRUE(Table::create(path, spec));
+        Result<std::shared_ptr<Table>> t = Table::open(path);
+        ASSERT_TRUE(t);
+        Cursor c(*t);
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_TRUE(c.appendBlank());
+            ASSERT_TRUE(c.replace("KOD", double(i)));
+        }
+    }
+    TempDir dir;
+    std::string path;
+};
+
+TEST_F(TwoProcesses, AnExclusiveOpenExcludesEveryOtherOpen)
+{
+    Peer peer([&](Peer& p) {
+        Session s;
+        if (!s.open(path, {true, ""})) return 1;
+        p.send();
+        p.receive(); // the parent has tried
+        s.closeAll();
+        p.send();
+        p.receive(); // the parent holds it shared now
+        if (s.open(path, {true, ""}).status().code() != Code::FileAccessDenied) return 2;
+        if (!s.open(path)) return 3; // shared beside shared
+        return 0;
+    });
+    ASSERT_EQ(peer.receive(), '.');
+    Session s;
+    EXPECT_EQ(s.open(path).status().code(), Code::FileAccessDenied);
+    EXPECT_EQ(s.open(path, {true, ""}).status().code(), Code::FileAccessDenied);
+    peer.send();
+    peer.receive();
+    ASSERT_TRUE(s.open(path));
+    peer.send();
+    EXPECT_EQ(peer.finish(), 0);
+}
+
+TEST_F(TwoProcesses, ARecordLockedByOneCannotBeLockedOrChangedByTheOther)
+{
+    Peer peer([&](Peer& p) {
+        p.receive(); // the parent holds records 1 and 3
+        Session s;
+        if (!s.open(path)) return 1;
+        Cursor* c = s.current();
+        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked) return 2;
+        if (!c->go(2) || !c->lockRecord()) return 3; // another record is free
+        if (!c->go(3) || c->replace("NAZWISKO", "x").code() != Code::RecordLocked) return 4;
+        if (c->lockFile().code() != Code::FileLocked) return 5;
+        if (!c->appendBlank()) return 6; // record locks do not stop an append
+        if (!c->table().unlockRecord(2)) return 12;
+        p.send();
+        p.receive(); // the parent released record 1 by closing one of its two tables
+        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked) return 7; // the other still holds it
+        p.send();
+        p.receive(); // the parent took and dropped a file lock; it still holds record 3
+        if (!c->go(3) || c->lockRecord().code() != Code::RecordLocked) return 8;
+        if (!c->go(4) || !c->lockRecord()) return 9;
+        p.send();
+        p.receive(); // the parent closed everything
+        if (!c->go(1) || !c->lockRecord()) return 10;
+        if (!c->go(3) || !c->replace("NAZWISKO", "zmiana")) return 11;
+        return 0;
+    });
+    // Two table objects of this process hold record 1; a third lock is on record 3.
+    Session a, b;
+    ASSERT_TRUE(a.open(path));
+    ASSERT_TRUE(b.open(path));
+    Cursor* ca = a.current();
+    Cursor* cb = b.current();
+    ASSERT_TRUE(ca->go(1));
+    ASSERT_TRUE(ca->lockRecord());
+    ASSERT_TRUE(ca->go(3));
+    ASSERT_TRUE(ca->lockRecord());
+    ASSERT_TRUE(cb->go(1));
+    ASSERT_TRUE(cb->lockRecord());
+    peer.send();
+    ASSERT_EQ(peer.receive(), '.');
+    ASSERT_TRUE(b.closeAll());
+    peer.send();
+    ASSERT_EQ(peer.receive(), '.');
+    ASSERT_TRUE(ca->table().unlockRecord(1));
+    ASSERT_TRUE(ca->lockFile());
+    ASSERT_TRUE(ca->unlockFile());
+    peer.send();
+    ASSERT_EQ(peer.receive(), '.');
+    ASSERT_TRUE(a.closeAll());
+    peer.send();
+    EXPECT_EQ(peer.finish(), 0);
+}
+
+TEST_F(TwoProcesses, AFileLockStopsTheOthersAppend)
+{
+    Peer peer([&](Peer& p) {
+        Session s;
+        if (!s.open(path) || !s.current()->lockFile()) return 1;
+        p.send();
+        p.receive();
+        return 0;
+    });
+    ASSERT_EQ(peer.receive(), '.');
+    Session s;
+    ASSERT_TRUE(s.open(path));
+    EXPECT_EQ(s.current()->appendBlank().code(), Code::FileLocked);
+    EXPECT_EQ(s.current()->lockRecord().code(), Code::RecordLocked);
+    peer.send();
+    EXPECT_EQ(peer.finish(), 0);
+    EXPECT_TRUE(s.current()->appendBlank());
+}
+
+TEST_F(TwoProcesses, EachSeesTheOthersFlushedWrites)
+{
+    Peer peer([&](Peer& p) {
+        p.receive(); // the parent has the table open and stands on record 1
+        Session s;
+        if (!s.open(path)) return 1;
+        Cursor* c = s.current();
+        if (!c->replace("NAZWISKO", "Wiśniewska") || !c->replace("UWAGI", "notatka")) return 2;
+        if (!c->appendBlank() || !c->replace("KOD", 5.0) || !c->flush()) return 3;
+        p.send();
+        p.receive(); // the parent appended too
+        if (*c->recordCount() != 6 || !c->go(6) || c->get("KOD")->number() != 6.0) return 4;
+        return 0;
+    });
+    Session s;
+    ASSERT_TRUE(s.open(path));
+    Cursor* c = s.current();
+    ASSERT_TRUE(c->goTop());
+    peer.send();
+    ASSERT_EQ(peer.receive(), '.');
+    EXPECT_EQ(c->get("NAZWISKO")->text().substr(0, 11), "Wiśniewska");
+    EXPECT_EQ(c->get("UWAGI")->text(), "notatka");
+    EXPECT_EQ(*c->recordCount(), 5u);
+    ASSERT_TRUE(c->skip(4));
+    EXPECT_FALSE(c->eof());
+    EXPECT_EQ(c->get("KOD")->number(), 5.0);
+    // The count is read afresh under the header lock: the new record goes after the other's.
+    ASSERT_TRUE(c->appendBlank());
+    EXPECT_EQ(c->recno(), 6u);
+    ASSERT_TRUE(c->replace("KOD", 6.0));
+    ASSERT_TRUE(c->flush());
+    peer.send();
+    EXPECT_EQ(peer.finish(), 0);
+}
+
+} // namespace
+} // namespace zep::store

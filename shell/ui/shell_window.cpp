@@ -1,0 +1,199 @@
+#include "shell/ui/shell_window.h"
+
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/memfile.h"
+#include "shell/startup.h"
+#include "shell/ui/firm_adr.h"
+#include "shell/ui/get_sys_dir.h"
+#include "shell/ui/info_prg.h"
+#include "shell/ui/not_yet.h"
+#include "shell/ui/shell_vars.h"
+#include "shell/ui/starter.h"
+#include "shell/ui/stop_sys_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QThread>
+
+namespace zep {
+
+ShellWindow::ShellWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("shell_window"));
+    // A sizable, movable window without a close box: the menu ends the program.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinMaxButtonsHint);
+    // The bar stays in the window (never moved to a desktop-wide menu), so that its hot keys,
+    // shortcuts of this window, always work.
+    menuBar()->setNativeMenuBar(false);
+    statusBar()->setObjectName(QStringLiteral("status_bar"));
+    statusBar()->setSizeGripEnabled(false);
+}
+
+ShellWindow::~ShellWindow() = default;
+
+void ShellWindow::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+QString ShellWindow::caption() const
+{
+    return windowTitle();
+}
+
+void ShellWindow::setSize(int width, int height)
+{
+    resize(width, height);
+}
+
+void ShellWindow::setGeometry(const QRect& rect)
+{
+    QMainWindow::setGeometry(rect);
+}
+
+QRect ShellWindow::geometry() const
+{
+    return QMainWindow::geometry();
+}
+
+void ShellWindow::limitSize(int maxHeight, int maxWidth)
+{
+    // A window already smaller keeps its size; a larger one shrinks to the limit.
+    setMaximumSize(maxWidth, maxHeight);
+}
+
+void ShellWindow::setVisible(bool visible)
+{
+    QMainWindow::setVisible(visible);
+}
+
+void ShellWindow::buildMenu()
+{
+    sys_menu(menuBar(), [this](MenuAction action) { runMenu(action); });
+}
+
+QString ShellWindow::askDataFolder(const QString& startFolder)
+{
+    get_sys_dir dialog(startFolder, false, this);
+    dialog.exec();
+    return dialog.confirmed() ? dialog.fieldText() : QString();
+}
+
+void ShellWindow::showSplash()
+{
+    auto* splash = new starter(this);
+    splash->show();
+}
+
+void ShellWindow::startStopWatcher(const QString& code)
+{
+    delete m_stop;
+    m_stop = new stop_sys(code, QDir::currentPath(), [this](int c) { quit(c); }, {}, this);
+    m_stop->open();
+}
+
+void ShellWindow::quit(int code)
+{
+    m_quitting = true;
+    if (m_quit) {
+        m_quit(code);
+        return;
+    }
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(code);
+    } else {
+        // Asked to leave before the event loop runs (a start refused): the loop ends as soon
+        // as it begins.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+            Qt::QueuedConnection);
+    }
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_quitting)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void ShellWindow::koniec_pracy()
+{
+    if (const auto& close = startupHooks().closeAllTables)
+        close();
+    // The window's place and size for the next start.
+    const QRect g = geometry();
+    shell_vars::put(QStringLiteral("scr_h"), double(g.height()));
+    shell_vars::put(QStringLiteral("scr_w"), double(g.width()));
+    shell_vars::put(QStringLiteral("scr_t"), double(g.top()));
+    shell_vars::put(QStringLiteral("scr_l"), double(g.left()));
+    const QString path =
+        fileInFolder(shell_vars::text(QStringLiteral("p_main")), QStringLiteral("SCR.MEM"));
+    QString error;
+    if (!saveMem(path, QStringLiteral("scr_*"), pub(), &error))
+        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + path +
+                              QStringLiteral("\n") + error,
+                          QStringLiteral("Błąd zapisu"), 48, 4000);
+    quit(0);
+}
+
+void ShellWindow::runMenu(MenuAction action)
+{
+    switch (action) {
+    case MenuAction::None:
+        return;
+    case MenuAction::Start:
+        if (m_start)
+            m_start();
+        else
+            not_yet(QStringLiteral("Logowanie i okno główne programu"));
+        return;
+    case MenuAction::QuitNow:
+        quit(0);
+        return;
+    case MenuAction::SysInfo: {
+        auto* box = new info_prg(QStringLiteral("DAVOD o REZUV"), this);
+        box->setQuit([this] { quit(0); });
+        box->show();
+        return;
+    }
+    case MenuAction::FirmAdr:
+        firm_adr::run(this);
+        return;
+    case MenuAction::SysKody:
+        not_yet(QStringLiteral("Kody dostępu"));
+        return;
+    case MenuAction::CheckSys1:
+        not_yet(QStringLiteral("Pliki indeksowe"));
+        return;
+    case MenuAction::CheckSys2:
+        not_yet(QStringLiteral("Struktura baz danych"));
+        return;
+    case MenuAction::CheckSys3:
+        not_yet(QStringLiteral("Porządkowanie po awarii"));
+        return;
+    case MenuAction::CheckSys4:
+        not_yet(QStringLiteral("Import danych z  systemu ZEP (DOS)"));
+        return;
+    case MenuAction::CommLine:
+        not_yet(QStringLiteral("Wiersz  polecenia"));
+        return;
+    case MenuAction::Game1:
+        not_yet(QStringLiteral("Biorytmy"));
+        return;
+    case MenuAction::Game2:
+        not_yet(QStringLiteral("Powinowactwa"));
+        return;
+    case MenuAction::KoniecPracy:
+        koniec_pracy();
+        return;
+    }
+}
+
+} // namespace zep

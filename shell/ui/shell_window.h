@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shell/shell_ui.h"
+#include "shell/ui/stop_sys_window.h"
+#include "shell/ui/sys_menu.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+namespace zep {
+
+// The application window: caption, place and size, the system menu and the status bar that
+// shows the menu's texts. It has no close box and refuses to be closed by the user: the menu
+// ends the program.
+class ShellWindow final : public QMainWindow, public ShellUi {
+    Q_OBJECT
+public:
+    explicit ShellWindow(QWidget* parent = nullptr);
+    ~ShellWindow() override;
+
+    // ShellUi
+    void setCaption(const QString& caption) override;
+    QString caption() const override;
+    void setSize(int width, int height) override;
+    void setGeometry(const QRect& rect) override;
+    QRect geometry() const override;
+    void limitSize(int maxHeight, int maxWidth) override;
+    void setVisible(bool visible) override;
+    void buildMenu() override;
+    QString askDataFolder(const QString& startFolder) override;
+    void showSplash() override;
+    void startStopWatcher(const QString& code) override;
+    void quit(int code = 0) override;
+
+    // What START runs (the start-up sets it to main_zep).
+    void setStartHook(std::function<void()> hook) { m_start = std::move(hook); }
+    // How the program leaves; by default the event loop ends with the code (tests record it).
+    void setQuitHandler(std::function<void(int)> handler) { m_quit = std::move(handler); }
+
+    // Runs what a menu entry runs.
+    void runMenu(MenuAction action);
+
+    stop_sys* stopWatcher() const { return m_stop; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void koniec_pracy();
+
+    std::function<void()> m_start;
+    std::function<void(int)> m_quit;
+    QPointer<stop_sys> m_stop;
+    bool m_quitting = false;
+};
+
+} // namespace zep
