@@ -4,6 +4,7 @@
 #include "shared/ui/zep_application.h"
 #include "shared/ui/zep_window.h"
 #include "shell/startup.h"
+#include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ int main(int argc, char* argv[])
     // The start folder is the program's own folder: there is no command line and no
     // environment variable.
     zep::win_zep startup(window, QCoreApplication::applicationDirPath(), port);
+    zep::QtIdentityPrompt identityPrompt;
+    startup.setIdentityPrompt(&identityPrompt);
     bool started = false;
     try {
         started = startup.start();

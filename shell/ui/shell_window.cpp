@@ -1,5 +1,7 @@
 #include "shell/ui/shell_window.h"
 
+#include "shared/lib/version_gate.h"
+
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
 #include "shell/startup.h"
@@ -32,6 +34,8 @@ ShellWindow::ShellWindow(QWidget* parent)
     menuBar()->setNativeMenuBar(false);
     statusBar()->setObjectName(QStringLiteral("status_bar"));
     statusBar()->setSizeGripEnabled(false);
+    // min_width 750 - 300 and min_height 30 - 20, as the suite initialisation sets them.
+    setMinimumSize(450, 10);
 }
 
 ShellWindow::~ShellWindow() = default;
@@ -125,22 +129,13 @@ void ShellWindow::closeEvent(QCloseEvent* event)
 
 void ShellWindow::koniec_pracy()
 {
-    if (const auto& close = startupHooks().closeAllTables)
-        close();
-    // The window's place and size for the next start.
-    const QRect g = geometry();
-    shell_vars::put(QStringLiteral("scr_h"), double(g.height()));
-    shell_vars::put(QStringLiteral("scr_w"), double(g.width()));
-    shell_vars::put(QStringLiteral("scr_t"), double(g.top()));
-    shell_vars::put(QStringLiteral("scr_l"), double(g.left()));
-    const QString path =
-        fileInFolder(shell_vars::text(QStringLiteral("p_main")), QStringLiteral("SCR.MEM"));
-    QString error;
-    if (!saveMem(path, QStringLiteral("scr_*"), pub(), &error))
-        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + path +
-                              QStringLiteral("\n") + error,
-                          QStringLiteral("Błąd zapisu"), 48, 4000);
-    quit(0);
+    zep::koniec_pracy(QStringLiteral("FULL"),
+                      {[this] { return geometry(); },
+                       [] {
+                           if (const auto& close = startupHooks().closeAllTables)
+                               close();
+                       },
+                       [this] { quit(0); }});
 }
 
 void ShellWindow::runMenu(MenuAction action)

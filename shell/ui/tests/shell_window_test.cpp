@@ -30,6 +30,7 @@ protected:
         pub().releaseAll();
         ASSERT_TRUE(m_tmp.isValid());
         pub().declare(QStringLiteral("p_main"), m_tmp.path());
+        pub().declare(QStringLiteral("sys_dir"), m_tmp.path());
         pub().declare(QStringLiteral("line_biuro"), QStringLiteral("0"));
         m_window.setQuitHandler([this](int code) { m_quit = code; });
         m_window.setStartHook([this] { ++m_starts; });
