@@ -14,7 +14,8 @@
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
-namespace {
+namespace
+{
 
 using namespace zep::store;
 namespace fs = std::filesystem;
@@ -29,12 +30,15 @@ struct Row {
 const std::vector<FieldDesc>& fields()
 {
     static const std::vector<FieldDesc> f = {
-        {"KOD", 'N', 0, 6, 0, 0},       {"NAZWISKO", 'C', 0, 25, 0, 0}, {"IMIE", 'C', 0, 15, 0, 0},
-        {"DZIAL", 'C', 0, 4, 0, 0},     {"PESEL", 'C', 0, 11, 0, 0},    {"MIASTO", 'C', 0, 20, 0, 0},
-        {"ULICA", 'C', 0, 30, 0, 0},    {"USER_REJ", 'C', 0, 4, 0, 0},  {"STATUS", 'C', 0, 3, 0, 0},
-        {"KWOTA1", 'N', 0, 12, 2, 0},   {"KWOTA2", 'N', 0, 12, 2, 0},   {"KWOTA3", 'N', 0, 12, 2, 0},
-        {"KWOTA4", 'N', 0, 12, 2, 0},   {"KWOTA5", 'N', 0, 12, 2, 0},   {"KWOTA6", 'N', 0, 12, 2, 0},
-        {"KWOTA7", 'N', 0, 12, 2, 0},   {"KWOTA8", 'N', 0, 12, 2, 0},   {"DATA_ZAT", 'D', 0, 8, 0, 0},
+        {"KOD", 'N', 0, 6, 0, 0},       {"NAZWISKO", 'C', 0, 25, 0, 0},
+        {"IMIE", 'C', 0, 15, 0, 0},     {"DZIAL", 'C', 0, 4, 0, 0},
+        {"PESEL", 'C', 0, 11, 0, 0},    {"MIASTO", 'C', 0, 20, 0, 0},
+        {"ULICA", 'C', 0, 30, 0, 0},    {"USER_REJ", 'C', 0, 4, 0, 0},
+        {"STATUS", 'C', 0, 3, 0, 0},    {"KWOTA1", 'N', 0, 12, 2, 0},
+        {"KWOTA2", 'N', 0, 12, 2, 0},   {"KWOTA3", 'N', 0, 12, 2, 0},
+        {"KWOTA4", 'N', 0, 12, 2, 0},   {"KWOTA5", 'N', 0, 12, 2, 0},
+        {"KWOTA6", 'N', 0, 12, 2, 0},   {"KWOTA7", 'N', 0, 12, 2, 0},
+        {"KWOTA8", 'N', 0, 12, 2, 0},   {"DATA_ZAT", 'D', 0, 8, 0, 0},
         {"DATA_ZWOL", 'D', 0, 8, 0, 0}, {"TIME_REJ", 'T', 0, 8, 0, 0},
     };
     return f;
@@ -56,7 +60,8 @@ const std::vector<Row>& rows()
             v.emplace_back("ul. Źródlana " + std::to_string(i % 300));
             v.emplace_back(std::string("ADM"));
             v.emplace_back(std::string("AKT"));
-            for (int k = 0; k < 8; ++k) v.emplace_back(1000.0 + i * 0.01 + k * 0.25);
+            for (int k = 0; k < 8; ++k)
+                v.emplace_back(1000.0 + i * 0.01 + k * 0.25);
             v.emplace_back(Date{2000 + i % 20, 1 + i % 12, 1 + i % 28});
             v.emplace_back(Date{});
             v.emplace_back(DateTime{{2017, 3, 14}, (i % 86400) * 1000});
@@ -94,7 +99,10 @@ void checkSql(int rc, sqlite3* db)
 
 // ---------------------------------------------------------------- engine
 
-std::string enginePath(const char* name) { return (workDir() / name).string(); }
+std::string enginePath(const char* name)
+{
+    return (workDir() / name).string();
+}
 
 void engineFill(const std::string& path)
 {
@@ -107,7 +115,8 @@ void engineFill(const std::string& path)
     Cursor c(*t);
     for (const Row& row : rows()) {
         check(c.appendBlank());
-        for (int f = 0; f < kFields; ++f) check(c.replace(f, row.values[f]));
+        for (int f = 0; f < kFields; ++f)
+            check(c.replace(f, row.values[f]));
     }
     check(c.flush());
 }
@@ -116,7 +125,8 @@ void appendEngine(benchmark::State& state)
 {
     std::string path = enginePath("APPEND.DBF");
     rows();
-    for (auto _ : state) engineFill(path);
+    for (auto _ : state)
+        engineFill(path);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -137,7 +147,8 @@ void readEngine(benchmark::State& state)
             }
             ++n;
         }
-        if (n != kRows) std::abort();
+        if (n != kRows)
+            std::abort();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -153,7 +164,8 @@ void replaceEngine(benchmark::State& state)
         check(t.status());
         Cursor c(*t);
         int i = 0;
-        for (check(c.goTop()); !c.eof(); check(c.skip())) check(c.replace(9, 2000.0 + round + (i++) * 0.01));
+        for (check(c.goTop()); !c.eof(); check(c.skip()))
+            check(c.replace(9, 2000.0 + round + (i++) * 0.01));
         check(c.flush());
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -164,7 +176,8 @@ void replaceEngine(benchmark::State& state)
 sqlite3* sqlOpen(const std::string& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        std::abort();
     return db;
 }
 
@@ -188,14 +201,24 @@ void sqlFill(const std::string& path)
         for (int f = 0; f < kFields; ++f) {
             const Value& v = row.values[f];
             switch (v.kind()) {
-            case Value::Kind::Number: sqlite3_bind_double(st, f + 1, v.number()); break;
-            case Value::Kind::Text: sqlite3_bind_text(st, f + 1, v.text().c_str(), -1, SQLITE_TRANSIENT); break;
+            case Value::Kind::Number:
+                sqlite3_bind_double(st, f + 1, v.number());
+                break;
+            case Value::Kind::Text:
+                sqlite3_bind_text(st, f + 1, v.text().c_str(), -1, SQLITE_TRANSIENT);
+                break;
             case Value::Kind::Date:
-                std::snprintf(buf, sizeof buf, "%04d%02d%02d", v.date().year, v.date().month, v.date().day);
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", v.date().year, v.date().month,
+                              v.date().day);
                 sqlite3_bind_text(st, f + 1, buf, -1, SQLITE_TRANSIENT);
                 break;
-            case Value::Kind::DateTime: sqlite3_bind_double(st, f + 1, double(v.dateTime().date.julianDay()) + v.dateTime().millis / 86400000.0); break;
-            default: sqlite3_bind_null(st, f + 1);
+            case Value::Kind::DateTime:
+                sqlite3_bind_double(st, f + 1,
+                                    double(v.dateTime().date.julianDay()) +
+                                        v.dateTime().millis / 86400000.0);
+                break;
+            default:
+                sqlite3_bind_null(st, f + 1);
             }
         }
         checkSql(sqlite3_step(st), db);
@@ -210,7 +233,8 @@ void appendSqlite(benchmark::State& state)
 {
     std::string path = (workDir() / "append.sqlite").string();
     rows();
-    for (auto _ : state) sqlFill(path);
+    for (auto _ : state)
+        sqlFill(path);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -225,7 +249,8 @@ void readSqlite(benchmark::State& state)
         std::size_t n = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int f = 0; f < kFields; ++f) {
-                if (fields()[f].type == 'N') benchmark::DoNotOptimize(sqlite3_column_double(st, f));
+                if (fields()[f].type == 'N')
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, f));
                 else {
                     const unsigned char* text = sqlite3_column_text(st, f);
                     std::string s = text ? reinterpret_cast<const char*>(text) : "";
@@ -236,7 +261,8 @@ void readSqlite(benchmark::State& state)
         }
         sqlite3_finalize(st);
         sqlite3_close(db);
-        if (n != kRows) std::abort();
+        if (n != kRows)
+            std::abort();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -251,7 +277,9 @@ void replaceSqlite(benchmark::State& state)
         sqlite3* db = sqlOpen(path);
         checkSql(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
         sqlite3_stmt* st = nullptr;
-        checkSql(sqlite3_prepare_v2(db, "UPDATE t SET KWOTA1 = ? WHERE rowid = ?", -1, &st, nullptr), db);
+        checkSql(
+            sqlite3_prepare_v2(db, "UPDATE t SET KWOTA1 = ? WHERE rowid = ?", -1, &st, nullptr),
+            db);
         for (int i = 0; i < kRows; ++i) {
             sqlite3_bind_double(st, 1, 2000.0 + round + i * 0.01);
             sqlite3_bind_int(st, 2, i + 1);

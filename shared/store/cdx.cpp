@@ -1,7 +1,6 @@
 #include "shared/store/cdx.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -9,9 +8,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zep::store {
 
@@ -121,12 +117,11 @@ struct TagState {
 
 struct CdxFile::Impl {
     std::string path;
-    int fd = -1;
+    std::shared_ptr<File> file;
     bool readOnly = false;
     int* lockTimeoutMs = nullptr;
     int lockDepth = 0;
     bool lockExclusive = false;
-    bool usePosixLocks = false; // open-file-description locks unavailable
     std::uint64_t fileSize = 0;
     std::uint32_t freeList = 0;
     std::uint64_t generationCounter = 0;
@@ -139,36 +134,20 @@ struct CdxFile::Impl {
     bool lockTaken = false;    // the lock byte is held (not so in exclusive use)
     std::unordered_map<std::string, std::uint8_t> pads;
 
-    ~Impl() {
-        if (fd >= 0) ::close(fd);
-    }
 
     // ---- errors -------------------------------------------------------------------------
 
     Status damaged(const std::string& what) const {
         return {Code::IndexMismatch, "Index file " + path + " is damaged: " + what};
     }
-    Status ioError(const std::string& what) const {
-        return {Code::WriteFailed, "Index file " + path + ": " + what + ": " + std::strerror(errno)};
+    // A failure of the file layer, told in terms of this index file.
+    Status ioError(const std::string& what, const Status& cause) const {
+        return {cause.code() == Code::None ? Code::WriteFailed : cause.code(),
+                "Index file " + path + ": " + what + " (" + cause.message() + ")"};
     }
 
     // ---- locking --------------------------------------------------------------------------
 
-    bool tryLock(short type) {
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(CdxFile::kLockOffset);
-        fl.l_len = 1;
-#ifdef F_OFD_SETLK
-        if (!usePosixLocks) {
-            if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-            if (errno != EINVAL) return false;
-            usePosixLocks = true;
-        }
-#endif
-        return ::fcntl(fd, F_SETLK, &fl) == 0;
-    }
 
     Status lock(bool exclusive) {
         if (lockDepth > 0) {
@@ -195,9 +174,11 @@ struct CdxFile::Impl {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(*lockTimeoutMs);
         auto pause = std::chrono::microseconds(200);
-        while (!tryLock(exclusive ? F_WRLCK : F_RDLCK)) {
-            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-                return ioError("cannot lock");
+        while (true) {
+            auto got = file->tryLock(CdxFile::kLockOffset, 1,
+                                     exclusive ? LockKind::Exclusive : LockKind::Shared);
+            if (!got) return ioError("cannot lock", got.status());
+            if (*got) break;
             if (std::chrono::steady_clock::now() >= deadline)
                 return {Code::FileLocked, "Index file " + path + " is in use by another user"};
             std::this_thread::sleep_for(pause);
@@ -214,17 +195,7 @@ struct CdxFile::Impl {
         lockExclusive = false;
         if (!lockTaken) return;
         lockTaken = false;
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(CdxFile::kLockOffset);
-        fl.l_len = 1;
-#ifdef F_OFD_SETLK
-        if (!usePosixLocks) {
-            ::fcntl(fd, F_OFD_SETLK, &fl);
-        } else
-#endif
-            ::fcntl(fd, F_SETLK, &fl);
+        (void)file->unlock(CdxFile::kLockOffset, 1);
     }
 
     // Ends one level of locking; the outermost end of a change writes what it changed.
@@ -244,32 +215,16 @@ struct CdxFile::Impl {
     // ---- reading the file -----------------------------------------------------------------
 
     Status readAt(std::uint64_t off, std::uint8_t* buf, std::size_t n) const {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(off + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return {Code::IndexMismatch, "Index file " + path + ": read failed: " +
-                                                 std::strerror(errno)};
-            }
-            if (r == 0) return damaged("short read at offset " + std::to_string(off));
-            done += static_cast<std::size_t>(r);
-        }
+        std::size_t got = 0;
+        Status s = file->read(off, buf, n, &got);
+        if (!s) return ioError("read failed", s);
+        if (got < n) return damaged("short read at offset " + std::to_string(off));
         return {};
     }
 
     Status writeAt(std::uint64_t off, const std::uint8_t* buf, std::size_t n) {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pwrite(fd, buf + done, n - done, static_cast<off_t>(off + done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                return ioError("write failed");
-            }
-            if (r == 0) return ioError("write failed");
-            done += static_cast<std::size_t>(r);
-        }
-        return {};
+        Status s = file->write(off, buf, n);
+        return s ? s : ioError("write failed", s);
     }
 
     void dropAll() {
@@ -282,17 +237,16 @@ struct CdxFile::Impl {
 
     // Compares the file's counters with what this object last saw, and forgets what changed.
     Status refresh() {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return ioError("cannot read its size");
+        auto size = file->size();
+        if (!size) return ioError("cannot read its size", size.status());
         std::uint8_t h[12];
-        if (st.st_size < static_cast<off_t>(kHeaderSize + kPage))
-            return damaged("the file is shorter than its header");
+        if (*size < kHeaderSize + kPage) return damaged("the file is shorter than its header");
         if (Status s = readAt(0, h, sizeof h); !s) return s;
         const std::uint32_t fl = rd32(h + 4) == kNone ? 0 : rd32(h + 4);
-        const bool same = loaded && std::uint64_t(st.st_size) == fileSize &&
+        const bool same = loaded && *size == fileSize &&
                           rd32(h) == dir.root && fl == freeList &&
                           rd32(h + 8) == dir.version;
-        if (!same) return reload(std::uint64_t(st.st_size));
+        if (!same) return reload(*size);
         for (auto& t : tags) t->checked = false;
         for (auto& t : tags)
             if (t->nodes.size() > kCacheLimit) t->nodes.clear(), t->generation = ++generationCounter;
@@ -1206,19 +1160,23 @@ bool validTagName(const std::string& n) {
 }
 } // namespace
 
-Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path) {
+Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
+                                                std::shared_ptr<FileSystem> fs) {
     std::unique_ptr<CdxFile> f(new CdxFile);
     f->m_path = path;
     f->m_impl = std::make_unique<Impl>();
     Impl& m = *f->m_impl;
     m.path = path;
     m.lockTimeoutMs = &f->m_lockTimeoutMs;
-    m.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m.fd < 0) return m.ioError("cannot create");
+    OpenFlags flags;
+    flags.create = true;
+    auto file = fs->open(path, flags);
+    if (!file) return m.ioError("cannot create", file.status());
+    m.file = *file;
     if (Status s = m.lockRaw(true); !s) return s;
-    if (::ftruncate(m.fd, 0) != 0) {
+    if (Status s = m.file->truncate(0); !s) {
         m.unlockNow();
-        return m.ioError("cannot truncate");
+        return m.ioError("cannot empty", s);
     }
     TagState& d = m.dir;
     d = TagState{};
@@ -1245,7 +1203,8 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path) {
     return f;
 }
 
-Result<std::unique_ptr<CdxFile>> CdxFile::open(const std::string& path, bool readOnly) {
+Result<std::unique_ptr<CdxFile>> CdxFile::open(const std::string& path, bool readOnly,
+                                              std::shared_ptr<FileSystem> fs) {
     std::unique_ptr<CdxFile> f(new CdxFile);
     f->m_path = path;
     f->m_impl = std::make_unique<Impl>();
@@ -1253,13 +1212,16 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const std::string& path, bool rea
     m.path = path;
     m.readOnly = readOnly;
     m.lockTimeoutMs = &f->m_lockTimeoutMs;
-    m.fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (m.fd < 0) {
-        if (errno == ENOENT) return Status{Code::FileNotFound, "Index file " + path + " not found"};
-        if (errno == EACCES && !readOnly)
-            return Status{Code::FileAccessDenied, "Index file " + path + ": access denied"};
-        return m.ioError("cannot open");
+    OpenFlags flags;
+    flags.write = !readOnly;
+    auto file = fs->open(path, flags);
+    if (!file) {
+        const Code c = file.status().code();
+        if (c == Code::FileNotFound) return Status{c, "Index file " + path + " not found"};
+        if (c == Code::FileAccessDenied) return Status{c, "Index file " + path + ": access denied"};
+        return m.ioError("cannot open", file.status());
     }
+    m.file = *file;
     if (Status s = m.lock(false); !s) return s;
     m.unlock({});
     return f;
@@ -1406,8 +1368,8 @@ Status CdxFile::endChange() {
 
 Status CdxFile::flush() {
     if (m_impl->readOnly) return {};
-    if (::fdatasync(m_impl->fd) != 0) return m_impl->ioError("flush failed");
-    return {};
+    Status s = m_impl->file->flush();
+    return s ? s : m_impl->ioError("flush failed", s);
 }
 
 void CdxFile::setExclusiveUse(bool exclusive) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/store/file.h"
 #include "shared/store/status.h"
 
 // The compound index file (.CDX): a 1024-byte file header, a tag directory (a B-tree whose keys
@@ -17,8 +18,9 @@
 // Files written here use the widths FoxPro itself chooses, so that other xBase programs read
 // them; nodes of foreign files are read with their own widths.
 //
-// Several processes may use one file. Every change runs under an exclusive fcntl lock on byte
-// kLockOffset of the index file, every read under a shared lock on the same byte; a lock held
+// Several processes may use one file. Every change runs under an exclusive byte-range lock
+// (fcntl, through the file layer) on byte kLockOffset of the index file, every read under a
+// shared lock on the same byte; the byte lies beyond any page of the file. A lock held
 // elsewhere is waited for up to lockTimeoutMs and then reported as Code::FileLocked. Each change
 // bumps the version counter of the tag header it touched (and of the file header when pages were
 // allocated or freed or the tag directory changed); before every operation the cached nodes are
@@ -125,11 +127,13 @@ public:
     CdxFile& operator=(const CdxFile&) = delete;
 
     // A new, empty index file (no tags). An existing file is replaced.
-    static Result<std::unique_ptr<CdxFile>> create(const std::string& path);
+    static Result<std::unique_ptr<CdxFile>> create(const std::string& path,
+                                                   std::shared_ptr<FileSystem> fs = posixFileSystem());
     // Opens an existing file. A missing file gives Code::FileNotFound, a file whose header or
     // tag directory is not a compound index gives Code::IndexMismatch; the message names the
     // file.
-    static Result<std::unique_ptr<CdxFile>> open(const std::string& path, bool readOnly = false);
+    static Result<std::unique_ptr<CdxFile>> open(const std::string& path, bool readOnly = false,
+                                                 std::shared_ptr<FileSystem> fs = posixFileSystem());
 
     const std::string& path() const { return m_path; }
     void setLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }

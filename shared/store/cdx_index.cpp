@@ -47,8 +47,9 @@ private:
 } // namespace
 
 Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::vector<FieldDesc> fields,
-                                                 bool readOnly, bool exclusive) {
-    auto f = CdxFile::open(path, readOnly);
+                                                 bool readOnly, bool exclusive,
+                                                 std::shared_ptr<FileSystem> fs) {
+    auto f = CdxFile::open(path, readOnly, std::move(fs));
     if (!f) {
         Status s = f.status();
         if (s.code() == Code::FileNotFound)
@@ -63,8 +64,9 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::v
     return idx;
 }
 
-Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, std::vector<FieldDesc> fields) {
-    auto f = CdxFile::create(path);
+Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, std::vector<FieldDesc> fields,
+                                                   std::shared_ptr<FileSystem> fs) {
+    auto f = CdxFile::create(path, std::move(fs));
     if (!f) return f.status();
     std::unique_ptr<CdxIndex> idx(new CdxIndex);
     idx->m_file = std::move(*f);
@@ -269,28 +271,19 @@ Status CdxIndex::deleteTag(std::string_view name) {
 
 Status CdxIndex::flush() { return m_file->flush(); }
 
-std::string structuralIndexPath(const std::string& tablePath) {
-    namespace fs = std::filesystem;
-    fs::path p(tablePath);
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    const std::string stem = p.stem().string();
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (upperAscii(name) == upperAscii(stem) + ".CDX" && name.compare(0, stem.size(), stem) == 0)
-            return e.path().string();
-    }
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (upperAscii(name) == upperAscii(stem) + ".CDX") return e.path().string();
-    }
-    return (p.parent_path() / (stem + ".CDX")).string();
+std::string structuralIndexPath(const std::string& tablePath, const std::shared_ptr<FileSystem>& fs) {
+    const std::filesystem::path p(tablePath);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    const std::string name = p.stem().string() + ".CDX";
+    std::string found = findIgnoringCase(*fs, folder, name);
+    if (!found.empty()) return found;
+    return (p.parent_path() / name).string();
 }
 
-Status attachStructuralIndex(Table& table) {
+Status attachStructuralIndex(Table& table, const std::shared_ptr<FileSystem>& fs) {
     if (!(table.tableFlags() & kFlagStructuralIndex)) return {};
-    auto idx = CdxIndex::open(structuralIndexPath(table.path()), table.fields(), table.readOnly(),
-                              table.exclusive());
+    auto idx = CdxIndex::open(structuralIndexPath(table.path(), fs), table.fields(), table.readOnly(),
+                              table.exclusive(), fs);
     if (!idx) return idx.status();
     table.setIndex(std::move(*idx));
     return {};

@@ -36,10 +36,12 @@ public:
     // `exclusive`: the table is held exclusively, so no other process changes the file.
     static Result<std::unique_ptr<CdxIndex>> open(const std::string& path,
                                                   std::vector<FieldDesc> fields,
-                                                  bool readOnly = false, bool exclusive = false);
+                                                  bool readOnly = false, bool exclusive = false,
+                                                  std::shared_ptr<FileSystem> fs = posixFileSystem());
     // A new index file without tags (an existing one is replaced).
     static Result<std::unique_ptr<CdxIndex>> create(const std::string& path,
-                                                    std::vector<FieldDesc> fields);
+                                                    std::vector<FieldDesc> fields,
+                                                    std::shared_ptr<FileSystem> fs = posixFileSystem());
 
     // Builds a tag from the records 1..count (it gets the next tag number). A key expression
     // that does not compile gives its error; a tag of that name already present gives
@@ -87,11 +89,13 @@ private:
 
 // The structural index file of a table: the table's name with the extension .CDX, found
 // whatever the case of the extension; the upper-case name when there is none yet.
-std::string structuralIndexPath(const std::string& tablePath);
+std::string structuralIndexPath(const std::string& tablePath,
+                                const std::shared_ptr<FileSystem>& fs = posixFileSystem());
 
 // Opens the structural index of `table` when its header says it has one and hands it to the
 // table. A missing index file: Code::IndexMissing; one that does not fit the table:
 // Code::IndexMismatch (see CdxIndex::open). A table without the flag is left without index.
-Status attachStructuralIndex(Table& table);
+// `fs` must be the file system the table was opened on.
+Status attachStructuralIndex(Table& table, const std::shared_ptr<FileSystem>& fs = posixFileSystem());
 
 } // namespace zep::store

@@ -10,7 +10,8 @@
 // version's data (852, Mazovia) and foreign tables (1252). Text inside the engine's API is
 // UTF-8; on disk it is the table's code page.
 
-namespace zep::store {
+namespace zep::store
+{
 
 enum class CodePage { Cp1250, Cp852, Mazovia, Cp1252 };
 
@@ -27,5 +28,8 @@ std::string decode(CodePage page, std::string_view bytes);
 // UTF-8 to bytes of `page`. A character the page cannot hold, or input that is not valid
 // UTF-8, gives Code::CodePage naming the character; nothing is replaced.
 Result<std::string> encode(CodePage page, std::string_view utf8);
+// The same into `out`: the first `width` bytes of the encoded text, blank-padded to `width`.
+// The whole text is checked, also what does not fit; on failure `out` is unchanged.
+Status encodeInto(CodePage page, std::string_view utf8, char* out, std::size_t width);
 
 } // namespace zep::store

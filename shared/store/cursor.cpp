@@ -2,7 +2,8 @@
 
 #include "shared/store/codepage.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 Cursor::Cursor(std::shared_ptr<Table> table) : m_table(std::move(table))
 {
@@ -15,7 +16,8 @@ Cursor::~Cursor() = default;
 Status Cursor::load(std::uint32_t recno)
 {
     Status s = m_table->readRecord(recno, m_record);
-    if (!s) return s;
+    if (!s)
+        return s;
     m_recno = recno;
     m_eof = false;
     m_walkerOnRecord = false;
@@ -25,7 +27,8 @@ Status Cursor::load(std::uint32_t recno)
 Status Cursor::toEof()
 {
     Result<std::uint32_t> count = m_table->recordCount();
-    if (!count) return count.status();
+    if (!count)
+        return count.status();
     m_recno = *count + 1;
     m_eof = true;
     m_record = m_table->blankRecord();
@@ -35,22 +38,27 @@ Status Cursor::toEof()
 
 Status Cursor::refresh()
 {
-    if (m_eof || m_table->exclusive()) return {};
+    if (m_eof || m_table->exclusive())
+        return {};
     return m_table->readRecord(m_recno, m_record);
 }
 
 Status Cursor::ensureWalker()
 {
-    if (m_order == 0) return {};
+    if (m_order == 0)
+        return {};
     if (!m_walker) {
         IndexSet* index = m_table->index();
-        if (!index) return Status(Code::IndexMissing, "the table \"" + m_table->path() + "\" has no index");
+        if (!index)
+            return Status(Code::IndexMissing, "the table \"" + m_table->path() + "\" has no index");
         m_walker = index->walker(m_order);
-        if (!m_walker) return Status(Code::IndexMissing, "no tag " + std::to_string(m_order));
+        if (!m_walker)
+            return Status(Code::IndexMissing, "no tag " + std::to_string(m_order));
     }
     if (!m_walkerOnRecord && !m_eof) {
         Status s = m_walker->locate(m_table->view(m_record, m_recno));
-        if (!s) return s;
+        if (!s)
+            return s;
         m_walkerOnRecord = true;
     }
     return {};
@@ -64,15 +72,18 @@ Result<std::uint32_t> Cursor::step(bool forward)
             std::uint32_t r = m_recno + 1;
             if (r > m_table->knownCount()) {
                 Result<std::uint32_t> count = m_table->recordCount();
-                if (!count) return count.status();
-                if (r > *count) return 0u;
+                if (!count)
+                    return count.status();
+                if (r > *count)
+                    return 0u;
             }
             return r;
         }
         return m_recno > 0 ? m_recno - 1 : 0u;
     }
     Status s = ensureWalker();
-    if (!s) return s;
+    if (!s)
+        return s;
     Result<std::uint32_t> r = forward ? m_walker->next() : m_walker->prev();
     m_walkerOnRecord = false;
     return r;
@@ -85,23 +96,29 @@ Status Cursor::goTop()
     std::uint32_t r = 0;
     if (m_order == 0) {
         Result<std::uint32_t> count = m_table->recordCount();
-        if (!count) return count.status();
+        if (!count)
+            return count.status();
         r = *count ? 1 : 0;
     } else {
         m_walker.reset();
         Status s = ensureWalker();
-        if (!s) return s;
+        if (!s)
+            return s;
         Result<std::uint32_t> first = m_walker->first();
-        if (!first) return first.status();
+        if (!first)
+            return first.status();
         r = *first;
     }
     while (r) {
         Status s = load(r);
-        if (!s) return s;
+        if (!s)
+            return s;
         m_walkerOnRecord = m_order != 0;
-        if (!hidden()) return {};
+        if (!hidden())
+            return {};
         Result<std::uint32_t> next = step(true);
-        if (!next) return next.status();
+        if (!next)
+            return next.status();
         r = *next;
     }
     m_bof = true;
@@ -115,23 +132,29 @@ Status Cursor::goBottom()
     std::uint32_t r = 0;
     if (m_order == 0) {
         Result<std::uint32_t> count = m_table->recordCount();
-        if (!count) return count.status();
+        if (!count)
+            return count.status();
         r = *count;
     } else {
         m_walker.reset();
         Status s = ensureWalker();
-        if (!s) return s;
+        if (!s)
+            return s;
         Result<std::uint32_t> last = m_walker->last();
-        if (!last) return last.status();
+        if (!last)
+            return last.status();
         r = *last;
     }
     while (r) {
         Status s = load(r);
-        if (!s) return s;
+        if (!s)
+            return s;
         m_walkerOnRecord = m_order != 0;
-        if (!hidden()) return {};
+        if (!hidden())
+            return {};
         Result<std::uint32_t> prev = step(false);
-        if (!prev) return prev.status();
+        if (!prev)
+            return prev.status();
         r = *prev;
     }
     m_bof = true;
@@ -154,28 +177,35 @@ Status Cursor::go(std::uint32_t recno)
 Status Cursor::skip(std::int64_t n)
 {
     m_found = false;
-    if (n > 0) m_bof = false;
+    if (n > 0)
+        m_bof = false;
     if (n < 0 && m_eof) {
         // Back from the end: the last visible record is the first step.
         Status s = goBottom();
-        if (!s || m_eof) return s;
+        if (!s || m_eof)
+            return s;
         ++n;
     }
     while (n != 0) {
         bool forward = n > 0;
-        if (forward && m_eof) return {};
+        if (forward && m_eof)
+            return {};
         std::uint32_t r = 0;
         do {
             Result<std::uint32_t> next = step(forward);
-            if (!next) return next.status();
+            if (!next)
+                return next.status();
             r = *next;
-            if (r == 0) break;
+            if (r == 0)
+                break;
             Status s = load(r);
-            if (!s) return s;
+            if (!s)
+                return s;
             m_walkerOnRecord = m_order != 0;
         } while (hidden());
         if (r == 0) {
-            if (forward) return toEof();
+            if (forward)
+                return toEof();
             Status s = goTop();
             m_bof = true;
             return s;
@@ -189,14 +219,16 @@ Result<Value> Cursor::get(std::string_view field)
 {
     int i = m_table->fieldIndex(field);
     if (i < 0)
-        return Status(Code::NoSuchField, "the table \"" + m_table->path() + "\" has no field " + std::string(field));
+        return Status(Code::NoSuchField,
+                      "the table \"" + m_table->path() + "\" has no field " + std::string(field));
     return get(i);
 }
 
 Result<Value> Cursor::get(int field)
 {
     Status s = refresh();
-    if (!s) return s;
+    if (!s)
+        return s;
     return m_table->decodeField(m_record, field);
 }
 
@@ -204,25 +236,39 @@ Status Cursor::replace(std::string_view field, const Value& value)
 {
     int i = m_table->fieldIndex(field);
     if (i < 0)
-        return Status(Code::NoSuchField, "the table \"" + m_table->path() + "\" has no field " + std::string(field));
+        return Status(Code::NoSuchField,
+                      "the table \"" + m_table->path() + "\" has no field " + std::string(field));
     return replace(i, value);
 }
 
 Status Cursor::replace(int field, const Value& value)
 {
-    if (m_eof) return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
+    if (m_eof)
+        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
     bool autoLock = false;
     if (!m_table->exclusive() && !m_table->holdsRecordLock(m_recno)) {
         Status s = m_table->lockRecord(m_recno);
-        if (!s) return s;
+        if (!s)
+            return s;
         autoLock = true;
     }
     Status s = refresh();
-    std::string after = m_record;
-    if (s) s = m_table->encodeField(after, field, value);
-    if (s) s = m_table->writeRecord(m_recno, m_record, after);
-    if (s) m_record.swap(after);
-    if (autoLock) (void)m_table->unlockRecord(m_recno);
+    if (s && !m_table->index()) {
+        // No index to tell of the old bytes: the field is put in place (encodeField leaves
+        // the record as it was when it fails).
+        s = m_table->encodeField(m_record, field, value);
+        if (s)
+            s = m_table->writeField(m_recno, m_record, field);
+    } else if (s) {
+        std::string after = m_record;
+        s = m_table->encodeField(after, field, value);
+        if (s)
+            s = m_table->writeRecord(m_recno, m_record, after);
+        if (s)
+            m_record.swap(after);
+    }
+    if (autoLock)
+        (void)m_table->unlockRecord(m_recno);
     m_walkerOnRecord = false;
     return s;
 }
@@ -230,7 +276,8 @@ Status Cursor::replace(int field, const Value& value)
 Status Cursor::appendBlank()
 {
     Result<std::uint32_t> r = m_table->appendBlank();
-    if (!r) return r.status();
+    if (!r)
+        return r.status();
     m_record = m_table->blankRecord();
     m_recno = *r;
     m_eof = false;
@@ -241,17 +288,21 @@ Status Cursor::appendBlank()
 
 Status Cursor::deleteRecord()
 {
-    if (m_eof) return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
+    if (m_eof)
+        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
     Status s = m_table->setDeleted(m_recno, true);
-    if (s) s = m_table->readRecord(m_recno, m_record);
+    if (s)
+        s = m_table->readRecord(m_recno, m_record);
     return s;
 }
 
 Status Cursor::recall()
 {
-    if (m_eof) return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
+    if (m_eof)
+        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
     Status s = m_table->setDeleted(m_recno, false);
-    if (s) s = m_table->readRecord(m_recno, m_record);
+    if (s)
+        s = m_table->readRecord(m_recno, m_record);
     return s;
 }
 
@@ -260,7 +311,8 @@ Status Cursor::setOrder(int tag)
     if (tag != 0) {
         IndexSet* index = m_table->index();
         if (!index || tag < 0 || tag > index->tagCount())
-            return Status(Code::IndexMissing, "the table \"" + m_table->path() + "\" has no tag " + std::to_string(tag));
+            return Status(Code::IndexMissing, "the table \"" + m_table->path() + "\" has no tag " +
+                                                  std::to_string(tag));
     }
     m_order = tag;
     m_walker.reset();
@@ -272,28 +324,37 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
 {
     m_found = false;
     m_bof = false;
-    if (m_order == 0) return Status(Code::IndexMissing, "no order is set on \"" + m_table->path() + "\"");
+    if (m_order == 0)
+        return Status(Code::IndexMissing, "no order is set on \"" + m_table->path() + "\"");
     Result<std::string> bytes = encode(m_table->codePage(), key);
-    if (!bytes) return bytes.status();
+    if (!bytes)
+        return bytes.status();
     m_walker.reset();
     Status s = ensureWalker();
-    if (!s) return s;
+    if (!s)
+        return s;
     Result<std::uint32_t> r = m_walker->seek(*bytes, exact);
-    if (!r) return r.status();
+    if (!r)
+        return r.status();
     std::uint32_t rec = *r;
     while (rec) {
         s = load(rec);
-        if (!s) return s;
+        if (!s)
+            return s;
         m_walkerOnRecord = true;
-        if (!hidden()) break;
+        if (!hidden())
+            break;
         Result<std::uint32_t> next = m_walker->next();
-        if (!next) return next.status();
+        if (!next)
+            return next.status();
         rec = *next;
-        if (rec && m_walker->currentKey().compare(0, bytes->size(), *bytes) != 0) rec = 0;
+        if (rec && m_walker->currentKey().compare(0, bytes->size(), *bytes) != 0)
+            rec = 0;
     }
     if (!rec) {
         s = toEof();
-        if (!s) return s;
+        if (!s)
+            return s;
         return false;
     }
     m_found = true;
@@ -302,7 +363,8 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
 
 Status Cursor::lockRecord()
 {
-    if (m_eof) return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
+    if (m_eof)
+        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
     return m_table->lockRecord(m_recno);
 }
 

@@ -10,7 +10,8 @@
 #include "shared/store/table.h"
 #include "shared/store/value.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 // A position in one table, in natural order or in the order of an index tag. Deleted
 // records are passed over unless setShowDeleted(true); go(recno) reaches any record.
@@ -24,7 +25,8 @@ namespace zep::store {
 // change flushed by another process is seen. replace(), deleteRecord() and recall() lock
 // the record for the write unless this process holds its lock; a record locked by another
 // process gives Code::RecordLocked and the record is unchanged.
-class Cursor {
+class Cursor
+{
 public:
     explicit Cursor(std::shared_ptr<Table> table);
     ~Cursor();

@@ -145,7 +145,6 @@ public:
 
 private:
     Database() = default;
-    struct Change;
     Result<std::int32_t> nextId();
     Result<std::uint32_t> appendRow(std::int32_t id, std::int32_t parent, const std::string& type,
                                     const std::string& name, const std::string& property);
@@ -172,8 +171,9 @@ Status freeTable(const std::string& tablePath, std::shared_ptr<FileSystem> fs = 
 // The containers the program has open, keyed by their .DBC file; one of them is current.
 class Databases {
 public:
-    // Opens a container, or gives the one already open from that file; it becomes current.
-    // Errors as Database::open says.
+    // Opens a container, or gives the one already open from that file (in the mode it was
+    // opened in: close it first to change the mode); it becomes current. Errors as
+    // Database::open says.
     Result<Database*> open(const std::string& path, bool exclusive = false);
     // The open container of that file; nullptr when it is not open.
     Database* find(const std::string& path) const;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
-class FaultyFile final : public File {
+class FaultyFile final : public File
+{
 public:
     FaultyFile(std::shared_ptr<File> inner, std::shared_ptr<Faults> faults)
-        : m_inner(std::move(inner)), m_faults(std::move(faults)) {}
+        : m_inner(std::move(inner)), m_faults(std::move(faults))
+    {
+    }
 
     const std::string& path() const override { return m_inner->path(); }
     Status read(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override
@@ -25,21 +30,25 @@ public:
                 ++f.writes;
                 (void)m_inner->write(offset, buf, part);
             }
-            return Status(Code::WriteFailed, "cannot write \"" + path() + "\": No space left on device");
+            return Status(Code::WriteFailed,
+                          "cannot write \"" + path() + "\": No space left on device");
         }
-        if (f.writeBudget >= 0) f.writeBudget -= static_cast<std::int64_t>(n);
+        if (f.writeBudget >= 0)
+            f.writeBudget -= static_cast<std::int64_t>(n);
         ++f.writes;
         return m_inner->write(offset, buf, n);
     }
     Status flush() override
     {
-        if (m_faults->failFlush) return Status(Code::WriteFailed, "cannot flush \"" + path() + "\"");
+        if (m_faults->failFlush)
+            return Status(Code::WriteFailed, "cannot flush \"" + path() + "\"");
         return m_inner->flush();
     }
     Result<std::uint64_t> size() override { return m_inner->size(); }
     Status truncate(std::uint64_t length) override
     {
-        if (m_faults->failTruncate) return Status(Code::WriteFailed, "cannot truncate \"" + path() + "\"");
+        if (m_faults->failTruncate)
+            return Status(Code::WriteFailed, "cannot truncate \"" + path() + "\"");
         ++m_faults->writes;
         return m_inner->truncate(length);
     }
@@ -60,13 +69,17 @@ private:
 } // namespace
 
 FaultyFileSystem::FaultyFileSystem(std::shared_ptr<FileSystem> inner)
-    : m_inner(std::move(inner)), m_faults(std::make_shared<Faults>()) {}
+    : m_inner(std::move(inner)), m_faults(std::make_shared<Faults>())
+{
+}
 
 Result<std::shared_ptr<File>> FaultyFileSystem::open(const std::string& path, OpenFlags flags)
 {
-    if (m_faults->failOpen) return Status(Code::FileAccessDenied, "cannot open \"" + path + "\"");
+    if (m_faults->failOpen)
+        return Status(Code::FileAccessDenied, "cannot open \"" + path + "\"");
     Result<std::shared_ptr<File>> inner = m_inner->open(path, flags);
-    if (!inner) return inner;
+    if (!inner)
+        return inner;
     return std::shared_ptr<File>(std::make_shared<FaultyFile>(*inner, m_faults));
 }
 

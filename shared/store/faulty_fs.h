@@ -5,7 +5,8 @@
 
 #include "shared/store/file.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 // What a FaultyFileSystem does wrong; shared by every file it opened, changeable at any time.
 struct Faults {
@@ -19,7 +20,8 @@ struct Faults {
 };
 
 // A file system that passes everything to `inner` except the faults set in faults().
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public FileSystem
+{
 public:
     explicit FaultyFileSystem(std::shared_ptr<FileSystem> inner);
     Faults& faults() { return *m_faults; }

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 std::string sysError(const std::string& what, const std::string& path)
 {
@@ -22,7 +24,8 @@ std::string sysError(const std::string& what, const std::string& path)
 
 // ---------------------------------------------------------------- POSIX
 
-class PosixFile final : public File {
+class PosixFile final : public File
+{
 public:
     PosixFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     ~PosixFile() override { ::close(m_fd); }
@@ -36,11 +39,13 @@ public:
         while (done < n) {
             ssize_t r = ::pread(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 *got = done;
                 return Status(Code::TableCorrupt, sysError("cannot read", m_path));
             }
-            if (r == 0) break;
+            if (r == 0)
+                break;
             done += static_cast<std::size_t>(r);
         }
         *got = done;
@@ -54,7 +59,8 @@ public:
         while (done < n) {
             ssize_t r = ::pwrite(m_fd, p + done, n - done, static_cast<off_t>(offset + done));
             if (r < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 return Status(Code::WriteFailed, sysError("cannot write", m_path));
             }
             done += static_cast<std::size_t>(r);
@@ -71,8 +77,10 @@ public:
 
     Result<std::uint64_t> size() override
     {
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0) return Status(Code::TableCorrupt, sysError("cannot stat", m_path));
+        struct stat st {
+        };
+        if (::fstat(m_fd, &st) != 0)
+            return Status(Code::TableCorrupt, sysError("cannot stat", m_path));
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -85,16 +93,20 @@ public:
 
     Result<bool> tryLock(std::uint64_t offset, std::uint64_t length, LockKind kind) override
     {
-        struct flock fl {};
+        struct flock fl {
+        };
         fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = static_cast<off_t>(offset);
         fl.l_len = static_cast<off_t>(length);
         while (::fcntl(m_fd, F_SETLK, &fl) != 0) {
-            if (errno == EINTR) continue;
-            if (errno == EACCES || errno == EAGAIN) return false;
+            if (errno == EINTR)
+                continue;
+            if (errno == EACCES || errno == EAGAIN)
+                return false;
             // A descriptor opened read-only cannot take a write lock.
-            if (errno == EBADF) return Status(Code::ReadOnly, sysError("cannot lock", m_path));
+            if (errno == EBADF)
+                return Status(Code::ReadOnly, sysError("cannot lock", m_path));
             return Status(Code::FileLocked, sysError("cannot lock", m_path));
         }
         return true;
@@ -102,7 +114,8 @@ public:
 
     Status unlock(std::uint64_t offset, std::uint64_t length) override
     {
-        struct flock fl {};
+        struct flock fl {
+        };
         fl.l_type = F_UNLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = static_cast<off_t>(offset);
@@ -119,12 +132,14 @@ private:
     std::string m_path;
 };
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileSystem
+{
 public:
     Result<std::shared_ptr<File>> open(const std::string& path, OpenFlags flags) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(path.c_str(), &st) == 0) {
             auto it = m_open.find({st.st_dev, st.st_ino});
             if (it != m_open.end()) {
@@ -133,7 +148,8 @@ public:
                         return Status(Code::ReadOnly, "\"" + path + "\" is open read-only");
                     if (flags.truncate) {
                         Status s = file->truncate(0);
-                        if (!s) return s;
+                        if (!s)
+                            return s;
                     }
                     return std::shared_ptr<File>(file);
                 }
@@ -143,8 +159,10 @@ public:
                           sysError("cannot open", path));
         }
         int mode = flags.write ? O_RDWR : O_RDONLY;
-        if (flags.create) mode |= O_CREAT;
-        if (flags.truncate) mode |= O_TRUNC;
+        if (flags.create)
+            mode |= O_CREAT;
+        if (flags.truncate)
+            mode |= O_TRUNC;
         int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
         if (fd < 0) {
             Code code = errno == ENOENT ? Code::FileNotFound : Code::FileAccessDenied;
@@ -164,7 +182,8 @@ public:
 
     bool exists(const std::string& path) override
     {
-        struct stat st {};
+        struct stat st {
+        };
         return ::stat(path.c_str(), &st) == 0;
     }
 
@@ -178,11 +197,13 @@ public:
     Result<std::vector<std::string>> list(const std::string& folder) override
     {
         DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-        if (!dir) return Status(Code::FileNotFound, sysError("cannot list", folder));
+        if (!dir)
+            return Status(Code::FileNotFound, sysError("cannot list", folder));
         std::vector<std::string> names;
         while (dirent* e = ::readdir(dir)) {
             std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
+            if (n != "." && n != "..")
+                names.push_back(n);
         }
         ::closedir(dir);
         return names;
@@ -199,28 +220,36 @@ struct MemData {
     std::string bytes;
 };
 
-class MemoryFile final : public File {
+class MemoryFile final : public File
+{
 public:
     MemoryFile(std::shared_ptr<MemData> data, std::string path)
-        : m_data(std::move(data)), m_path(std::move(path)) {}
+        : m_data(std::move(data)), m_path(std::move(path))
+    {
+    }
     const std::string& path() const override { return m_path; }
     Status read(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override
     {
         const std::string& b = m_data->bytes;
         std::size_t avail = offset >= b.size() ? 0 : std::min<std::size_t>(n, b.size() - offset);
-        if (avail) std::memcpy(buf, b.data() + offset, avail);
+        if (avail)
+            std::memcpy(buf, b.data() + offset, avail);
         *got = avail;
         return {};
     }
     Status write(std::uint64_t offset, const void* buf, std::size_t n) override
     {
         std::string& b = m_data->bytes;
-        if (b.size() < offset + n) b.resize(offset + n, '\0');
+        if (b.size() < offset + n)
+            b.resize(offset + n, '\0');
         std::memcpy(b.data() + offset, buf, n);
         return {};
     }
     Status flush() override { return {}; }
-    Result<std::uint64_t> size() override { return static_cast<std::uint64_t>(m_data->bytes.size()); }
+    Result<std::uint64_t> size() override
+    {
+        return static_cast<std::uint64_t>(m_data->bytes.size());
+    }
     Status truncate(std::uint64_t length) override
     {
         m_data->bytes.resize(length, '\0');
@@ -234,17 +263,20 @@ private:
     std::string m_path;
 };
 
-class MemoryFileSystem final : public FileSystem {
+class MemoryFileSystem final : public FileSystem
+{
 public:
     Result<std::shared_ptr<File>> open(const std::string& path, OpenFlags flags) override
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         auto it = m_files.find(path);
         if (it == m_files.end()) {
-            if (!flags.create) return Status(Code::FileNotFound, "no file \"" + path + "\"");
+            if (!flags.create)
+                return Status(Code::FileNotFound, "no file \"" + path + "\"");
             it = m_files.emplace(path, std::make_shared<MemData>()).first;
         }
-        if (flags.truncate) it->second->bytes.clear();
+        if (flags.truncate)
+            it->second->bytes.clear();
         return std::shared_ptr<File>(std::make_shared<MemoryFile>(it->second, path));
     }
     bool exists(const std::string& path) override
@@ -264,7 +296,8 @@ public:
         std::vector<std::string> names;
         std::string prefix = folder.empty() ? "" : folder + "/";
         for (auto& [p, d] : m_files)
-            if (p.compare(0, prefix.size(), prefix) == 0 && p.find('/', prefix.size()) == std::string::npos)
+            if (p.compare(0, prefix.size(), prefix) == 0 &&
+                p.find('/', prefix.size()) == std::string::npos)
                 names.push_back(p.substr(prefix.size()));
         return names;
     }
@@ -276,7 +309,8 @@ private:
 
 // ---------------------------------------------------------------- write-back cache
 
-class BufferedFile final : public File {
+class BufferedFile final : public File
+{
 public:
     explicit BufferedFile(std::shared_ptr<File> inner) : m_inner(std::move(inner)) {}
     ~BufferedFile() override { (void)writeBack(); }
@@ -286,14 +320,17 @@ public:
     Status read(std::uint64_t offset, void* buf, std::size_t n, std::size_t* got) override
     {
         Result<std::uint64_t> sz = size();
-        if (!sz) return sz.status();
-        std::size_t avail = offset >= *sz ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, *sz - offset));
+        if (!sz)
+            return sz.status();
+        std::size_t avail =
+            offset >= *sz ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, *sz - offset));
         auto* out = static_cast<char*>(buf);
         std::size_t done = 0;
         while (done < avail) {
             std::uint64_t pos = offset + done;
             Result<Page*> page = pageAt(pos / kPage);
-            if (!page) return page.status();
+            if (!page)
+                return page.status();
             std::size_t in = static_cast<std::size_t>(pos % kPage);
             std::size_t take = std::min(avail - done, kPage - in);
             std::memcpy(out + done, (*page)->bytes.data() + in, take);
@@ -306,13 +343,15 @@ public:
     Status write(std::uint64_t offset, const void* buf, std::size_t n) override
     {
         Result<std::uint64_t> sz = size();
-        if (!sz) return sz.status();
+        if (!sz)
+            return sz.status();
         const auto* in = static_cast<const char*>(buf);
         std::size_t done = 0;
         while (done < n) {
             std::uint64_t pos = offset + done;
             Result<Page*> page = pageAt(pos / kPage);
-            if (!page) return page.status();
+            if (!page)
+                return page.status();
             std::size_t at = static_cast<std::size_t>(pos % kPage);
             std::size_t take = std::min(n - done, kPage - at);
             std::memcpy((*page)->bytes.data() + at, in + done, take);
@@ -320,14 +359,16 @@ public:
             done += take;
         }
         m_size = std::max(*sz, offset + n);
-        if (m_pages.size() > kMaxPages) return writeBack(true);
+        if (m_pages.size() > kMaxPages)
+            return writeBack(true);
         return {};
     }
 
     Status flush() override
     {
         Status s = writeBack();
-        if (!s) return s;
+        if (!s)
+            return s;
         return m_inner->flush();
     }
 
@@ -335,7 +376,8 @@ public:
     {
         if (!m_sizeKnown) {
             Result<std::uint64_t> sz = m_inner->size();
-            if (!sz) return sz;
+            if (!sz)
+                return sz;
             m_size = *sz;
             m_sizeKnown = true;
         }
@@ -345,10 +387,13 @@ public:
     Status truncate(std::uint64_t length) override
     {
         Status s = writeBack();
-        if (!s) return s;
+        if (!s)
+            return s;
         s = m_inner->truncate(length);
-        if (!s) return s;
+        if (!s)
+            return s;
         m_pages.clear();
+        m_last = nullptr;
         m_size = length;
         m_sizeKnown = true;
         return {};
@@ -374,8 +419,14 @@ private:
 
     Result<Page*> pageAt(std::uint64_t number)
     {
+        if (m_last && m_lastNumber == number)
+            return m_last;
         auto it = m_pages.find(number);
-        if (it != m_pages.end()) return &it->second;
+        if (it != m_pages.end()) {
+            m_last = &it->second;
+            m_lastNumber = number;
+            return m_last;
+        }
         Page& page = m_pages[number];
         std::size_t got = 0;
         Status s = m_inner->read(number * kPage, page.bytes.data(), kPage, &got);
@@ -383,6 +434,8 @@ private:
             m_pages.erase(number);
             return s;
         }
+        m_last = &page;
+        m_lastNumber = number;
         return &page;
     }
 
@@ -391,21 +444,29 @@ private:
     Status writeBack(bool drop = false)
     {
         for (auto& [number, page] : m_pages) {
-            if (!page.dirty) continue;
+            if (!page.dirty)
+                continue;
             std::uint64_t start = number * kPage;
-            std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kPage, m_size - std::min(m_size, start)));
+            std::size_t len = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kPage, m_size - std::min(m_size, start)));
             if (len) {
                 Status s = m_inner->write(start, page.bytes.data(), len);
-                if (!s) return s;
+                if (!s)
+                    return s;
             }
             page.dirty = false;
         }
-        if (drop) m_pages.clear();
+        if (drop) {
+            m_pages.clear();
+            m_last = nullptr;
+        }
         return {};
     }
 
     std::shared_ptr<File> m_inner;
     std::map<std::uint64_t, Page> m_pages;
+    Page* m_last = nullptr; // the page used last: records are mostly read one after another
+    std::uint64_t m_lastNumber = 0;
     std::uint64_t m_size = 0;
     bool m_sizeKnown = false;
 };
@@ -418,21 +479,28 @@ std::shared_ptr<FileSystem> posixFileSystem()
     return fs;
 }
 
-std::shared_ptr<FileSystem> memoryFileSystem() { return std::make_shared<MemoryFileSystem>(); }
+std::shared_ptr<FileSystem> memoryFileSystem()
+{
+    return std::make_shared<MemoryFileSystem>();
+}
 
 std::string findIgnoringCase(FileSystem& fs, const std::string& folder, const std::string& name)
 {
     std::string exact = folder.empty() ? name : folder + "/" + name;
-    if (fs.exists(exact)) return exact;
+    if (fs.exists(exact))
+        return exact;
     Result<std::vector<std::string>> names = fs.list(folder);
-    if (!names) return {};
+    if (!names)
+        return {};
     auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     std::string want = lower(name);
     for (const std::string& n : *names)
-        if (lower(n) == want) return folder.empty() ? n : folder + "/" + n;
+        if (lower(n) == want)
+            return folder.empty() ? n : folder + "/" + n;
     return {};
 }
 

@@ -11,11 +11,13 @@
 // All file access of the engine goes through these two interfaces, so that tests can put a
 // failing disk under a table and temporary cursors can live in memory.
 
-namespace zep::store {
+namespace zep::store
+{
 
 enum class LockKind { Shared, Exclusive };
 
-class File {
+class File
+{
 public:
     virtual ~File() = default;
     virtual const std::string& path() const = 0;
@@ -40,7 +42,8 @@ struct OpenFlags {
     bool truncate = false; // empty it after opening
 };
 
-class FileSystem {
+class FileSystem
+{
 public:
     virtual ~FileSystem() = default;
     // A missing file (without `create`) gives Code::FileNotFound, a file that may not be

@@ -550,10 +550,20 @@ private:
     }
 
     Result<NodePtr> field(const std::string& name) {
-        for (const auto& f : m_fields) {
-            std::string fn = f.name;
-            for (auto& ch : fn) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            if (fn != name) continue;
+        auto upper = [](std::string n) {
+            for (auto& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return n;
+        };
+        // A table of a database container keeps the first ten characters of a longer field
+        // name (the whole name lives in the container), and its tags use the whole name.
+        const FieldDesc* match = nullptr;
+        for (const auto& f : m_fields)
+            if (upper(f.name) == name) match = &f;
+        if (!match && name.size() > 10)
+            for (const auto& f : m_fields)
+                if (upper(f.name) == name.substr(0, 10)) match = &f;
+        if (match) {
+            const FieldDesc& f = *match;
             switch (f.type) {
             case 'C': case 'V': case 'Q':
                 return NodePtr(std::make_unique<TextField>(f));

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <thread>
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 // What the whole process holds on one file.
 struct ProcessBook {
@@ -32,24 +34,30 @@ std::map<const File*, ProcessBook>& books()
 constexpr std::uint64_t kFileLockStart = kLockBase - kMaxLockRecord;
 constexpr std::uint64_t kFileLockLength = kMaxLockRecord + 1;
 
-std::uint64_t recordByte(std::uint32_t recno) { return kLockBase - recno; }
+std::uint64_t recordByte(std::uint32_t recno)
+{
+    return kLockBase - recno;
+}
 
 // Unlocks the file-lock range except the bytes the process still holds by themselves.
 Status unlockRangeKeeping(File& file, const ProcessBook& book)
 {
     std::uint64_t from = kFileLockStart;
     auto release = [&](std::uint64_t to) -> Status { // [from, to)
-        if (to > from) return file.unlock(from, to - from);
+        if (to > from)
+            return file.unlock(from, to - from);
         return {};
     };
     // Record bytes descend as record numbers rise: walk them from the highest number.
     for (auto it = book.records.rbegin(); it != book.records.rend(); ++it) {
         std::uint64_t b = recordByte(it->first);
         Status s = release(b);
-        if (!s) return s;
+        if (!s)
+            return s;
         from = b + 1;
     }
-    if (book.header > 0) return release(kLockBase);
+    if (book.header > 0)
+        return release(kLockBase);
     return release(kLockBase + 1);
 }
 
@@ -57,19 +65,28 @@ Status unlockRangeKeeping(File& file, const ProcessBook& book)
 
 TableLocks::TableLocks(std::shared_ptr<File> file) : m_fileHandle(std::move(file)) {}
 
-TableLocks::~TableLocks() { releaseAll(); }
+TableLocks::~TableLocks()
+{
+    releaseAll();
+}
 
 Result<bool> TableLocks::lockOpen(bool exclusive)
 {
     std::lock_guard<std::mutex> guard(bookMutex());
     ProcessBook& book = books()[m_fileHandle.get()];
-    if (m_open) return true;
+    if (m_open)
+        return true;
     // Within the process: an exclusive open excludes any other open, as across processes.
-    if (book.openExclusive > 0 || (exclusive && book.openShared > 0)) return false;
-    Result<bool> got = m_fileHandle->tryLock(kOpenByte, 1, exclusive ? LockKind::Exclusive : LockKind::Shared);
-    if (!got || !*got) return got;
-    if (exclusive) ++book.openExclusive;
-    else ++book.openShared;
+    if (book.openExclusive > 0 || (exclusive && book.openShared > 0))
+        return false;
+    Result<bool> got =
+        m_fileHandle->tryLock(kOpenByte, 1, exclusive ? LockKind::Exclusive : LockKind::Shared);
+    if (!got || !*got)
+        return got;
+    if (exclusive)
+        ++book.openExclusive;
+    else
+        ++book.openShared;
     m_open = exclusive ? 2 : 1;
     return true;
 }
@@ -77,9 +94,11 @@ Result<bool> TableLocks::lockOpen(bool exclusive)
 Result<bool> TableLocks::lockRecord(std::uint32_t recno)
 {
     if (recno == 0 || recno > kMaxLockRecord)
-        return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) + " cannot be locked");
+        return Status(Code::RecordOutOfRange,
+                      "record " + std::to_string(recno) + " cannot be locked");
     std::lock_guard<std::mutex> guard(bookMutex());
-    if (m_records.count(recno)) return true;
+    if (m_records.count(recno))
+        return true;
     ProcessBook& book = books()[m_fileHandle.get()];
     int& count = book.records[recno];
     if (count == 0 && book.file == 0) {
@@ -97,24 +116,31 @@ Result<bool> TableLocks::lockRecord(std::uint32_t recno)
 Status TableLocks::unlockRecord(std::uint32_t recno)
 {
     std::lock_guard<std::mutex> guard(bookMutex());
-    if (!m_records.erase(recno)) return {};
+    if (!m_records.erase(recno))
+        return {};
     ProcessBook& book = books()[m_fileHandle.get()];
     auto it = book.records.find(recno);
-    if (it == book.records.end()) return {};
-    if (--it->second > 0) return {};
+    if (it == book.records.end())
+        return {};
+    if (--it->second > 0)
+        return {};
     book.records.erase(it);
-    if (book.file == 0) return m_fileHandle->unlock(recordByte(recno), 1);
+    if (book.file == 0)
+        return m_fileHandle->unlock(recordByte(recno), 1);
     return {};
 }
 
 Result<bool> TableLocks::lockFile()
 {
     std::lock_guard<std::mutex> guard(bookMutex());
-    if (m_file) return true;
+    if (m_file)
+        return true;
     ProcessBook& book = books()[m_fileHandle.get()];
     if (book.file == 0) {
-        Result<bool> got = m_fileHandle->tryLock(kFileLockStart, kFileLockLength, LockKind::Exclusive);
-        if (!got || !*got) return got;
+        Result<bool> got =
+            m_fileHandle->tryLock(kFileLockStart, kFileLockLength, LockKind::Exclusive);
+        if (!got || !*got)
+            return got;
     }
     ++book.file;
     m_file = true;
@@ -124,10 +150,12 @@ Result<bool> TableLocks::lockFile()
 Status TableLocks::unlockFile()
 {
     std::lock_guard<std::mutex> guard(bookMutex());
-    if (!m_file) return {};
+    if (!m_file)
+        return {};
     m_file = false;
     ProcessBook& book = books()[m_fileHandle.get()];
-    if (--book.file > 0) return {};
+    if (--book.file > 0)
+        return {};
     return unlockRangeKeeping(*m_fileHandle, book);
 }
 
@@ -144,7 +172,8 @@ Result<bool> TableLocks::lockHeader()
                 return true;
             }
             Result<bool> got = m_fileHandle->tryLock(kLockBase, 1, LockKind::Exclusive);
-            if (!got) return got;
+            if (!got)
+                return got;
             if (*got) {
                 ++book.header;
                 ++m_header;
@@ -152,7 +181,8 @@ Result<bool> TableLocks::lockHeader()
             }
         }
         // About a quarter of a second in all, then the caller hears that the file is busy.
-        if (attempt >= 50) return false;
+        if (attempt >= 50)
+            return false;
         std::this_thread::sleep_for(5ms);
     }
 }
@@ -160,10 +190,12 @@ Result<bool> TableLocks::lockHeader()
 Status TableLocks::unlockHeader()
 {
     std::lock_guard<std::mutex> guard(bookMutex());
-    if (m_header == 0) return {};
+    if (m_header == 0)
+        return {};
     --m_header;
     ProcessBook& book = books()[m_fileHandle.get()];
-    if (--book.header > 0 || book.file > 0) return {};
+    if (--book.header > 0 || book.file > 0)
+        return {};
     return m_fileHandle->unlock(kLockBase, 1);
 }
 
@@ -186,26 +218,32 @@ Status TableLocks::unlockAll()
     Status first;
     while (!m_records.empty()) {
         Status s = unlockRecord(*m_records.begin());
-        if (!s && first) first = s;
+        if (!s && first)
+            first = s;
     }
     Status s = unlockFile();
-    if (!s && first) first = s;
+    if (!s && first)
+        first = s;
     return first;
 }
 
 void TableLocks::releaseAll()
 {
     (void)unlockAll();
-    while (m_header > 0) (void)unlockHeader();
+    while (m_header > 0)
+        (void)unlockHeader();
     std::lock_guard<std::mutex> guard(bookMutex());
     if (m_open) {
         ProcessBook& book = books()[m_fileHandle.get()];
-        if (m_open == 2) --book.openExclusive;
-        else --book.openShared;
-        if (book.openExclusive == 0 && book.openShared == 0) (void)m_fileHandle->unlock(kOpenByte, 1);
+        if (m_open == 2)
+            --book.openExclusive;
+        else
+            --book.openShared;
+        if (book.openExclusive == 0 && book.openShared == 0)
+            (void)m_fileHandle->unlock(kOpenByte, 1);
         m_open = 0;
-        if (book.openExclusive == 0 && book.openShared == 0 && book.records.empty() && book.file == 0
-            && book.header == 0)
+        if (book.openExclusive == 0 && book.openShared == 0 && book.records.empty() &&
+            book.file == 0 && book.header == 0)
             books().erase(m_fileHandle.get());
     }
 }

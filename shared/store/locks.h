@@ -22,7 +22,8 @@
 // below count what the process holds, so one table releasing a lock never releases a
 // lock that another table object of the same process still holds.
 
-namespace zep::store {
+namespace zep::store
+{
 
 constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;
 constexpr std::uint64_t kOpenByte = 0x7FFFFFFFull;
@@ -31,7 +32,8 @@ constexpr std::uint32_t kMaxLockRecord = 1000000000u;
 // The locks one open table holds. Each acquire is one attempt that never waits (the header
 // lock alone is retried for a short, bounded time, because its holders keep it only for the
 // few writes of an append). Acquire results: true obtained, false held by another process.
-class TableLocks {
+class TableLocks
+{
 public:
     explicit TableLocks(std::shared_ptr<File> file);
     ~TableLocks();

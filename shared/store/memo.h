@@ -8,7 +8,8 @@
 #include "shared/store/file.h"
 #include "shared/store/status.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 // A table's memo file: FoxPro .FPT (and the container's .DCT), or dBase .DBT.
 //   FPT: 512-byte header, u32 BE next free block at 0, u16 BE block size at 6; each memo is
@@ -16,16 +17,18 @@ namespace zep::store {
 //        whole consecutive blocks.
 //   DBT: 512-byte blocks, u32 LE next free block at 0; dBase III ends a memo with 0x1A,
 //        dBase IV starts it with FF FF 08 00 and a u32 LE length that counts those 8 bytes.
-class MemoFile {
+class MemoFile
+{
 public:
     enum class Kind { Fpt, Dbt };
 
     // Writes an empty memo file (the file is replaced).
-    static Status create(FileSystem& fs, const std::string& path, Kind kind, std::uint16_t blockSize = 64);
+    static Status create(FileSystem& fs, const std::string& path, Kind kind,
+                         std::uint16_t blockSize = 64);
     // Opens it; a header that is not a memo header gives Code::MemoCorrupt naming the file.
     // With `cached` the file is read and written through a write-back cache (exclusive use).
-    static Result<std::unique_ptr<MemoFile>> open(FileSystem& fs, const std::string& path, Kind kind,
-                                                  bool write, bool cached);
+    static Result<std::unique_ptr<MemoFile>> open(FileSystem& fs, const std::string& path,
+                                                  Kind kind, bool write, bool cached);
 
     const std::string& path() const { return m_path; }
     std::uint32_t blockSize() const { return m_blockSize; }

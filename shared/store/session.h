@@ -10,7 +10,8 @@
 #include "shared/store/status.h"
 #include "shared/store/table.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 // Where Session::open puts a table.
 constexpr int kNewArea = 0;       // the lowest free work area
@@ -18,14 +19,15 @@ constexpr int kSelectedArea = -1; // the selected work area, after closing what 
 
 struct AreaOptions {
     bool exclusive = false;
-    std::string alias;     // empty: the file name without folder and extension
-    int area = kNewArea;   // kNewArea, kSelectedArea or a work area number from 1
-    bool again = false;    // open a table this session already has open once more
+    std::string alias;   // empty: the file name without folder and extension
+    int area = kNewArea; // kNewArea, kSelectedArea or a work area number from 1
+    bool again = false;  // open a table this session already has open once more
 };
 
 // The work areas of the program: numbered slots, each holding a cursor on an open table
 // under an alias; one of them is selected. Aliases are matched ignoring case.
-class Session {
+class Session
+{
 public:
     explicit Session(std::shared_ptr<FileSystem> fs = posixFileSystem());
     ~Session();

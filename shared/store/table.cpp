@@ -4,23 +4,27 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 using namespace std::string_view_literals;
 
 std::uint32_t le32(const unsigned char* p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
 void putLe32(char* p, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<char>(v >> (8 * i));
 }
 void putLe16(char* p, std::uint16_t v)
 {
@@ -28,10 +32,14 @@ void putLe16(char* p, std::uint16_t v)
     p[1] = static_cast<char>(v >> 8);
 }
 
-bool isFoxProVersion(std::uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+bool isFoxProVersion(std::uint8_t v)
+{
+    return v == 0x30 || v == 0x31 || v == 0x32;
+}
 bool isKnownVersion(std::uint8_t v)
 {
-    return isFoxProVersion(v) || v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5 || v == 0x02 || v == 0xFB;
+    return isFoxProVersion(v) || v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5 || v == 0x02 ||
+           v == 0xFB;
 }
 
 std::string folderOf(const std::string& path)
@@ -46,7 +54,8 @@ std::string fileOf(const std::string& path)
 }
 std::string upper(std::string s)
 {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -57,16 +66,25 @@ std::string memoName(const std::string& tablePath, bool foxpro)
     auto dot = name.find_last_of('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : upper(name.substr(dot));
-    if (ext == ".DBC") return stem + ".DCT";
+    if (ext == ".DBC")
+        return stem + ".DCT";
     return stem + (foxpro ? ".FPT" : ".DBT");
 }
 
+// The date of the last update stamped into a header; the local calendar is asked at most
+// once a minute, not at every append.
 Date today()
 {
+    thread_local std::time_t asked = 0;
+    thread_local Date day;
     std::time_t t = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&t, &tm);
-    return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    if (t / 60 != asked / 60 || day.isEmpty()) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        day = Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+        asked = t;
+    }
+    return day;
 }
 
 Status corrupt(Code code, const std::string& path, const std::string& what)
@@ -83,7 +101,9 @@ bool isMemoType(const FieldDesc& f)
 
 Table::~Table()
 {
-    (void)flush();
+    // A table that failed to open is left exactly as it was found.
+    if (m_loaded)
+        (void)flush();
     m_memo.reset();
     m_io.reset();
     m_locks.reset();
@@ -93,11 +113,14 @@ int Table::fieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const std::string& f = m_fields[i].name;
-        if (f.size() != name.size()) continue;
+        if (f.size() != name.size())
+            continue;
         bool same = true;
         for (std::size_t k = 0; k < f.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(f[k])) == std::toupper(static_cast<unsigned char>(name[k]));
-        if (same) return static_cast<int>(i);
+            same = std::toupper(static_cast<unsigned char>(f[k])) ==
+                   std::toupper(static_cast<unsigned char>(name[k]));
+        if (same)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -115,14 +138,18 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     for (FieldDesc& f : fields) {
         f.name = upper(f.name);
         auto bad = [&](const std::string& why) {
-            return Status(Code::InvalidArgument, "field " + f.name + " of \"" + path + "\": " + why);
+            return Status(Code::InvalidArgument,
+                          "field " + f.name + " of \"" + path + "\": " + why);
         };
-        if (f.name.empty() || f.name.size() > 10) return bad("a name has 1 to 10 characters");
+        if (f.name.empty() || f.name.size() > 10)
+            return bad("a name has 1 to 10 characters");
         for (const FieldDesc& g : fields)
-            if (&g != &f && upper(g.name) == f.name) return bad("the name is used twice");
+            if (&g != &f && upper(g.name) == f.name)
+                return bad("the name is used twice");
         switch (f.type) {
         case 'C':
-            if (f.length < 1) return bad("a text field needs a width of 1 to 254");
+            if (f.length < 1)
+                return bad("a text field needs a width of 1 to 254");
             f.decimals = 0;
             break;
         case 'N':
@@ -130,29 +157,43 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
             if (f.length < 1 || f.length > 20 || (f.decimals > 0 && f.decimals > f.length - 2))
                 return bad("invalid width or decimals");
             break;
-        case 'D': f.length = 8; f.decimals = 0; break;
-        case 'L': f.length = 1; f.decimals = 0; break;
-        case 'M': f.length = fox ? 4 : 10; f.decimals = 0; memo = true; break;
+        case 'D':
+            f.length = 8;
+            f.decimals = 0;
+            break;
+        case 'L':
+            f.length = 1;
+            f.decimals = 0;
+            break;
+        case 'M':
+            f.length = fox ? 4 : 10;
+            f.decimals = 0;
+            memo = true;
+            break;
         case 'T':
         case 'B':
         case 'Y':
         case 'I':
-            if (!fox) return bad("the dBase III layout has no field of this type");
+            if (!fox)
+                return bad("the dBase III layout has no field of this type");
             f.length = f.type == 'I' ? 4 : 8;
             f.decimals = f.type == 'Y' ? 4 : f.type == 'B' ? f.decimals : 0;
             break;
-        default: return bad(std::string("type '") + f.type + "' cannot be written");
+        default:
+            return bad(std::string("type '") + f.type + "' cannot be written");
         }
         f.offset = offset;
         offset += f.length;
     }
-    if (offset > 65535) return Status(Code::InvalidArgument, "the record of \"" + path + "\" is too long");
+    if (offset > 65535)
+        return Status(Code::InvalidArgument, "the record of \"" + path + "\" is too long");
     if (spec.backlink.size() > 263)
         return Status(Code::InvalidArgument, "the container path of \"" + path + "\" is too long");
     if (!spec.overwrite && fs->exists(path))
         return Status(Code::FileExists, "the file \"" + path + "\" already exists");
 
-    const std::uint32_t headerLength = 32 + 32 * static_cast<std::uint32_t>(fields.size()) + 1 + (fox ? 263 : 0);
+    const std::uint32_t headerLength =
+        32 + 32 * static_cast<std::uint32_t>(fields.size()) + 1 + (fox ? 263 : 0);
     std::string h(headerLength + 1, '\0');
     std::uint8_t version = fox ? 0x30 : (memo ? 0x83 : 0x03);
     h[0] = static_cast<char>(version);
@@ -162,34 +203,45 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     h[3] = static_cast<char>(d.day);
     putLe16(&h[8], static_cast<std::uint16_t>(headerLength));
     putLe16(&h[10], static_cast<std::uint16_t>(offset));
-    if (fox) h[28] = static_cast<char>((spec.flags & (kFlagStructuralIndex | kFlagContainer)) | (memo ? kFlagMemo : 0));
+    if (fox)
+        h[28] = static_cast<char>((spec.flags & (kFlagStructuralIndex | kFlagContainer)) |
+                                  (memo ? kFlagMemo : 0));
     h[29] = static_cast<char>(markOf(spec.codePage));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         char* r = &h[32 + 32 * i];
         std::memcpy(r, fields[i].name.data(), fields[i].name.size());
         r[11] = fields[i].type;
-        if (fox) putLe32(r + 12, fields[i].offset);
+        if (fox)
+            putLe32(r + 12, fields[i].offset);
         r[16] = static_cast<char>(fields[i].length);
         r[17] = static_cast<char>(fields[i].decimals);
-        if (fox) r[18] = static_cast<char>(fields[i].flags);
+        if (fox)
+            r[18] = static_cast<char>(fields[i].flags);
     }
     h[32 + 32 * fields.size()] = 0x0D;
-    if (fox) std::memcpy(&h[33 + 32 * fields.size()], spec.backlink.data(), spec.backlink.size());
+    if (fox)
+        std::memcpy(&h[33 + 32 * fields.size()], spec.backlink.data(), spec.backlink.size());
     h[headerLength] = 0x1A;
 
     Result<std::shared_ptr<File>> file = fs->open(path, {true, true, true});
-    if (!file) return file.status();
+    if (!file)
+        return file.status();
     Status s = (*file)->write(0, h.data(), h.size());
-    if (!s) return s;
+    if (!s)
+        return s;
     s = (*file)->flush();
-    if (!s) return s;
+    if (!s)
+        return s;
     if (memo) {
-        std::string memoPath = folderOf(path).empty() ? memoName(path, fox) : folderOf(path) + "/" + memoName(path, fox);
+        std::string memoPath = folderOf(path).empty() ? memoName(path, fox)
+                                                      : folderOf(path) + "/" + memoName(path, fox);
         // An old memo file of another case of the name would be found instead: replace it.
         std::string old = findIgnoringCase(*fs, folderOf(path), memoName(path, fox));
-        if (!old.empty() && old != memoPath) (void)fs->remove(old);
+        if (!old.empty() && old != memoPath)
+            (void)fs->remove(old);
         s = MemoFile::create(*fs, memoPath, fox ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt);
-        if (!s) return s;
+        if (!s)
+            return s;
     }
     return {};
 }
@@ -201,7 +253,8 @@ Result<std::shared_ptr<Table>> Table::createTemporary(const std::string& name, T
     std::shared_ptr<FileSystem> fs = memoryFileSystem();
     std::string path = name + ".DBF";
     Status s = create(path, spec, fs);
-    if (!s) return s;
+    if (!s)
+        return s;
     return open(path, OpenOptions{true, false}, fs);
 }
 
@@ -221,20 +274,25 @@ Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions 
             t->m_options.readOnly = true;
             file = t->m_fs->open(path, {false, false, false});
         }
-        if (!file) return file.status();
+        if (!file)
+            return file.status();
     }
     t->m_raw = *file;
     t->m_locks = std::make_unique<TableLocks>(t->m_raw);
     bool inProcess = TableLocks::processHasOpen(*t->m_raw);
     Result<bool> locked = t->m_locks->lockOpen(options.exclusive);
-    if (!locked) return locked.status();
+    if (!locked)
+        return locked.status();
     if (!*locked) {
-        if (inProcess) return Status(Code::FileInUse, "the file \"" + path + "\" is in use");
+        if (inProcess)
+            return Status(Code::FileInUse, "the file \"" + path + "\" is in use");
         return Status(Code::FileAccessDenied, "the file \"" + path + "\" is held by another user");
     }
     t->m_io = options.exclusive ? bufferedFile(t->m_raw) : t->m_raw;
     Status s = t->load(!t->m_options.readOnly);
-    if (!s) return s;
+    if (!s)
+        return s;
+    t->m_loaded = true;
     return t;
 }
 
@@ -243,7 +301,8 @@ Status Table::load(bool writeAllowed)
     unsigned char h[32];
     std::size_t got = 0;
     Status s = m_io->read(0, h, 32, &got);
-    if (!s) return s;
+    if (!s)
+        return s;
     if (got < 32 || !isKnownVersion(h[0]))
         return Status(Code::NotATable, "\"" + m_path + "\" is not a table");
     m_version = h[0];
@@ -256,19 +315,23 @@ Status Table::load(bool writeAllowed)
     m_codePage = codePageFromMark(h[29]);
     const bool fox = isFoxProVersion(m_version);
     if (m_headerLength < 33 || m_recordLength < 1)
-        return corrupt(Code::TableCorrupt, m_path, "header length " + std::to_string(m_headerLength)
-                                                       + ", record length " + std::to_string(m_recordLength));
+        return corrupt(Code::TableCorrupt, m_path,
+                       "header length " + std::to_string(m_headerLength) + ", record length " +
+                           std::to_string(m_recordLength));
     std::string header(m_headerLength, '\0');
     s = m_io->read(0, header.data(), header.size(), &got);
-    if (!s) return s;
-    if (got < m_headerLength) return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
+    if (!s)
+        return s;
+    if (got < m_headerLength)
+        return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
     std::size_t pos = 32;
     std::uint32_t offset = 1;
     while (pos + 32 <= header.size() && header[pos] != 0x0D) {
         const auto* r = reinterpret_cast<const unsigned char*>(&header[pos]);
         FieldDesc f;
         std::size_t n = 0;
-        while (n < 11 && r[n]) ++n;
+        while (n < 11 && r[n])
+            ++n;
         f.name.assign(reinterpret_cast<const char*>(r), n);
         f.type = static_cast<char>(r[11]);
         f.length = r[16];
@@ -280,12 +343,14 @@ Status Table::load(bool writeAllowed)
         m_fields.push_back(f);
         pos += 32;
     }
-    if (m_fields.empty()) return corrupt(Code::NotATable, m_path, "no field descriptions");
+    if (m_fields.empty())
+        return corrupt(Code::NotATable, m_path, "no field descriptions");
     if (pos >= header.size() && !(pos == header.size() && m_version == 0x03))
         return corrupt(Code::TableCorrupt, m_path, "the field list runs past the header length");
     if (offset != m_recordLength)
-        return corrupt(Code::TableCorrupt, m_path, "record length " + std::to_string(m_recordLength)
-                                                       + " disagrees with the fields (" + std::to_string(offset) + ")");
+        return corrupt(Code::TableCorrupt, m_path,
+                       "record length " + std::to_string(m_recordLength) +
+                           " disagrees with the fields (" + std::to_string(offset) + ")");
     if (fox && pos + 1 < header.size()) {
         std::size_t end = std::min(header.size(), pos + 1 + 263);
         std::string link = header.substr(pos + 1, end - pos - 1);
@@ -293,11 +358,13 @@ Status Table::load(bool writeAllowed)
         m_backlink = link;
     }
     Result<std::uint64_t> size = m_io->size();
-    if (!size) return size.status();
+    if (!size)
+        return size.status();
     std::uint64_t need = std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength;
     if (*size < need)
-        return corrupt(Code::TableCorrupt, m_path, "the header counts " + std::to_string(m_count)
-                                                       + " records but the file is shorter");
+        return corrupt(Code::TableCorrupt, m_path,
+                       "the header counts " + std::to_string(m_count) +
+                           " records but the file is shorter");
 
     // Null flags: a varchar first gets its "short value" bit, a nullable field its null bit.
     m_nullBit.assign(m_fields.size(), -1);
@@ -309,19 +376,25 @@ Status Table::load(bool writeAllowed)
             m_nullFlagsField = static_cast<int>(i);
             continue;
         }
-        if (f.type == 'V' || f.type == 'Q') m_varBit[i] = bit++;
-        if (f.flags & 0x02) m_nullBit[i] = bit++;
+        if (f.type == 'V' || f.type == 'Q')
+            m_varBit[i] = bit++;
+        if (f.flags & 0x02)
+            m_nullBit[i] = bit++;
     }
 
     bool memo = std::any_of(m_fields.begin(), m_fields.end(), isMemoType);
     if (memo) {
         std::string name = memoName(m_path, fox || m_version == 0xF5);
         std::string found = findIgnoringCase(*m_fs, folderOf(m_path), name);
-        if (found.empty()) return Status(Code::MemoCorrupt, "memo file \"" + name + "\" of \"" + m_path + "\" is missing");
+        if (found.empty())
+            return Status(Code::MemoCorrupt,
+                          "memo file \"" + name + "\" of \"" + m_path + "\" is missing");
         bool fpt = upper(found.substr(found.size() - 4)) != ".DBT";
-        Result<std::unique_ptr<MemoFile>> mf = MemoFile::open(*m_fs, found, fpt ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt,
-                                                              writeAllowed, m_options.exclusive);
-        if (!mf) return mf.status();
+        Result<std::unique_ptr<MemoFile>> mf =
+            MemoFile::open(*m_fs, found, fpt ? MemoFile::Kind::Fpt : MemoFile::Kind::Dbt,
+                           writeAllowed, m_options.exclusive);
+        if (!mf)
+            return mf.status();
         m_memo = std::move(*mf);
     }
     return {};
@@ -334,8 +407,10 @@ Status Table::readHeaderCount()
     unsigned char b[4];
     std::size_t got = 0;
     Status s = m_io->read(4, b, 4, &got);
-    if (!s) return s;
-    if (got < 4) return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
+    if (!s)
+        return s;
+    if (got < 4)
+        return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
     m_count = le32(b);
     return {};
 }
@@ -357,7 +432,8 @@ Result<std::uint32_t> Table::recordCount()
 {
     if (!m_options.exclusive) {
         Status s = readHeaderCount();
-        if (!s) return s;
+        if (!s)
+            return s;
     }
     return m_count;
 }
@@ -368,9 +444,10 @@ std::string Table::blankRecord() const
 {
     std::string r(m_recordLength, ' ');
     for (const FieldDesc& f : m_fields) {
-        bool zero = f.type == 'T' || f.type == 'I' || f.type == 'Y' || f.type == '0'
-                    || (f.type == 'B' && f.length == 8) || (isMemoType(f) && f.length == 4);
-        if (zero) std::memset(&r[f.offset], 0, f.length);
+        bool zero = f.type == 'T' || f.type == 'I' || f.type == 'Y' || f.type == '0' ||
+                    (f.type == 'B' && f.length == 8) || (isMemoType(f) && f.length == 4);
+        if (zero)
+            std::memset(&r[f.offset], 0, f.length);
     }
     return r;
 }
@@ -380,18 +457,22 @@ Status Table::readRecord(std::uint32_t recno, std::string& out)
     if (recno == 0 || recno > m_count) {
         if (!m_options.exclusive && recno != 0) {
             Status s = readHeaderCount();
-            if (!s) return s;
+            if (!s)
+                return s;
         }
         if (recno == 0 || recno > m_count)
-            return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
+            return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) +
+                                                      " is out of range in \"" + m_path + "\"");
     }
     out.resize(m_recordLength);
     std::size_t got = 0;
-    Status s = m_io->read(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength, out.data(),
-                          m_recordLength, &got);
-    if (!s) return s;
+    Status s = m_io->read(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength,
+                          out.data(), m_recordLength, &got);
+    if (!s)
+        return s;
     if (got < m_recordLength)
-        return corrupt(Code::TableCorrupt, m_path, "record " + std::to_string(recno) + " is cut short");
+        return corrupt(Code::TableCorrupt, m_path,
+                       "record " + std::to_string(recno) + " is cut short");
     return {};
 }
 
@@ -401,18 +482,24 @@ bool Table::isBinaryField(int field) const
     return (f.flags & 0x04) || f.type == 'G' || f.type == 'W' || f.type == 'Q' || f.type == 'B';
 }
 
-bool Table::memoPicture(int field) const { return m_fields[field].type == 'G'; }
+bool Table::memoPicture(int field) const
+{
+    return m_fields[field].type == 'G';
+}
 
 Result<std::uint32_t> Table::memoPointer(const std::string& record, int field) const
 {
     const FieldDesc& f = m_fields[field];
     const char* p = record.data() + f.offset;
-    if (f.length == 4) return le32(reinterpret_cast<const unsigned char*>(p));
+    if (f.length == 4)
+        return le32(reinterpret_cast<const unsigned char*>(p));
     std::uint32_t block = 0;
     for (int i = 0; i < f.length; ++i) {
-        if (p[i] == ' ' || p[i] == '\0') continue;
+        if (p[i] == ' ' || p[i] == '\0')
+            continue;
         if (p[i] < '0' || p[i] > '9')
-            return corrupt(Code::TableCorrupt, m_path, "field " + f.name + " holds no memo block number");
+            return corrupt(Code::TableCorrupt, m_path,
+                           "field " + f.name + " holds no memo block number");
         block = block * 10 + static_cast<std::uint32_t>(p[i] - '0');
     }
     return block;
@@ -428,7 +515,8 @@ void Table::setMemoPointer(std::string& record, int field, std::uint32_t block) 
     }
     std::string digits = block ? std::to_string(block) : std::string();
     std::memset(p, ' ', f.length);
-    if (digits.size() <= f.length) std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
+    if (digits.size() <= f.length)
+        std::memcpy(p + f.length - digits.size(), digits.data(), digits.size());
 }
 
 Result<Value> Table::decodeField(const std::string& record, int field)
@@ -439,35 +527,57 @@ Result<Value> Table::decodeField(const std::string& record, int field)
     const char* p = record.data() + f.offset;
     std::string_view raw(p, f.length);
     auto flagBit = [&](int bit) {
-        if (bit < 0 || m_nullFlagsField < 0) return false;
+        if (bit < 0 || m_nullFlagsField < 0)
+            return false;
         const FieldDesc& nf = m_fields[m_nullFlagsField];
-        if (bit / 8 >= nf.length) return false;
+        if (bit / 8 >= nf.length)
+            return false;
         return ((static_cast<unsigned char>(record[nf.offset + bit / 8]) >> (bit % 8)) & 1) != 0;
     };
-    if (flagBit(m_nullBit[field])) return Value();
+    if (flagBit(m_nullBit[field]))
+        return Value();
+    // Binary types of a foreign header with a width other than theirs would read past the field.
+    std::size_t need = f.type == 'T' || f.type == 'Y' || (f.type == 'B' && f.length != 10) ? 8
+                       : f.type == 'I' || f.type == 'V' || f.type == 'Q'                   ? 1
+                                                                                           : 0;
+    if (f.type == 'I')
+        need = 4;
+    if ((f.type == 'M' || f.type == 'G' || f.type == 'W') && f.length != 4 && f.length != 10)
+        need = 255;
+    if (f.length < need || (need == 255))
+        return corrupt(Code::TableCorrupt, m_path,
+                       "field " + f.name + " has the width " + std::to_string(f.length));
     switch (f.type) {
     case 'C':
-        if (f.flags & 0x04) return Value(Binary{std::string(raw)});
+        if (f.flags & 0x04)
+            return Value(Binary{std::string(raw)});
         return Value(decode(m_codePage, raw));
     case 'V':
     case 'Q': {
         std::string_view v = raw;
-        if (flagBit(m_varBit[field])) v = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
-        if (f.type == 'Q' || (f.flags & 0x04)) return Value(Binary{std::string(v)});
+        if (flagBit(m_varBit[field]))
+            v = raw.substr(
+                0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+        if (f.type == 'Q' || (f.flags & 0x04))
+            return Value(Binary{std::string(v)});
         return Value(decode(m_codePage, v));
     }
     case 'N':
-    case 'F': return parseNumber(raw);
+    case 'F':
+        return parseNumber(raw);
     case 'D': {
-        if (raw.find_first_not_of(" \0"sv) == std::string_view::npos) return Value(Date{});
+        if (raw.find_first_not_of(" \0"sv) == std::string_view::npos)
+            return Value(Date{});
         int v[3] = {};
         const int len[3] = {4, 2, 2};
         std::size_t at = 0;
         for (int k = 0; k < 3; ++k) {
             for (int i = 0; i < len[k]; ++i, ++at) {
                 char c = raw[at];
-                if (c == ' ') c = '0';
-                if (c < '0' || c > '9') return Value(Date{});
+                if (c == ' ')
+                    c = '0';
+                if (c < '0' || c > '9')
+                    return Value(Date{});
                 v[k] = v[k] * 10 + (c - '0');
             }
         }
@@ -478,13 +588,16 @@ Result<Value> Table::decodeField(const std::string& record, int field)
         const auto* u = reinterpret_cast<const unsigned char*>(p);
         std::uint32_t jdn = le32(u);
         std::uint32_t ms = le32(u + 4);
-        if (jdn == 0) return Value(DateTime{});
+        if (jdn == 0)
+            return Value(DateTime{});
         return Value(DateTime{Date::fromJulianDay(jdn), static_cast<std::int32_t>(ms)});
     }
     case 'L': {
         char c = raw.empty() ? ' ' : raw[0];
-        if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return Value(true);
-        if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return Value(false);
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+            return Value(true);
+        if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+            return Value(false);
         return Value();
     }
     case 'I': {
@@ -506,22 +619,30 @@ Result<Value> Table::decodeField(const std::string& record, int field)
     case 'M':
     case 'G':
     case 'W': {
-        if (!m_memo) return Status(Code::MemoCorrupt, "the memo file of \"" + m_path + "\" is missing");
+        if (!m_memo)
+            return Status(Code::MemoCorrupt, "the memo file of \"" + m_path + "\" is missing");
         Result<std::uint32_t> block = memoPointer(record, field);
-        if (!block) return block.status();
+        if (!block)
+            return block.status();
         Result<std::string> data = m_memo->read(*block);
-        if (!data) return data.status();
-        if (isBinaryField(field)) return Value(Binary{std::move(*data)});
+        if (!data)
+            return data.status();
+        if (isBinaryField(field))
+            return Value(Binary{std::move(*data)});
         return Value(decode(m_codePage, *data));
     }
-    case '0': return Value(Binary{std::string(raw)});
-    default: return Status(Code::Unsupported, "field " + f.name + " of \"" + m_path + "\" has the unknown type '" + f.type + "'");
+    case '0':
+        return Value(Binary{std::string(raw)});
+    default:
+        return Status(Code::Unsupported, "field " + f.name + " of \"" + m_path +
+                                             "\" has the unknown type '" + f.type + "'");
     }
 }
 
 Status Table::ensureWritable() const
 {
-    if (m_options.readOnly) return Status(Code::ReadOnly, "the table \"" + m_path + "\" is read-only");
+    if (m_options.readOnly)
+        return Status(Code::ReadOnly, "the table \"" + m_path + "\" is read-only");
     return {};
 }
 
@@ -532,7 +653,8 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
     const FieldDesc& f = m_fields[field];
     char* p = record.data() + f.offset;
     auto mismatch = [&] {
-        return Status(Code::TypeMismatch, "a value of another type cannot be stored in field " + f.name + " of \"" + m_path + "\"");
+        return Status(Code::TypeMismatch, "a value of another type cannot be stored in field " +
+                                              f.name + " of \"" + m_path + "\"");
     };
     auto overflow = [&](const std::string& why) {
         return Status(Code::NumericOverflow, "field " + f.name + " of \"" + m_path + "\": " + why);
@@ -540,18 +662,23 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
     using K = Value::Kind;
     switch (f.type) {
     case 'C': {
-        std::string bytes;
         if (value.kind() == K::Text) {
-            Result<std::string> enc = encode(m_codePage, value.text());
-            if (!enc) return Status(Code::CodePage, enc.status().message() + " (field " + f.name + " of \"" + m_path + "\")");
-            bytes = std::move(*enc);
-        } else if (value.kind() == K::Binary) {
-            bytes = value.binary().bytes;
-        } else if (!value.isNull()) {
-            return mismatch();
+            Status s = encodeInto(m_codePage, value.text(), p, f.length);
+            if (!s)
+                return Status(Code::CodePage,
+                              s.message() + " (field " + f.name + " of \"" + m_path + "\")");
+            return {};
         }
-        bytes.resize(f.length, ' ');
-        std::memcpy(p, bytes.data(), f.length);
+        if (value.kind() == K::Binary) {
+            const std::string& b = value.binary().bytes;
+            std::size_t n = std::min<std::size_t>(b.size(), f.length);
+            std::memcpy(p, b.data(), n);
+            std::memset(p + n, ' ', f.length - n);
+            return {};
+        }
+        if (!value.isNull())
+            return mismatch();
+        std::memset(p, ' ', f.length);
         return {};
     }
     case 'N':
@@ -560,9 +687,12 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
             std::memset(p, ' ', f.length);
             return {};
         }
-        if (value.kind() != K::Number) return mismatch();
+        if (value.kind() != K::Number)
+            return mismatch();
         Result<std::string> text = formatNumber(value.number(), f.length, f.decimals);
-        if (!text) return Status(text.status().code(), text.status().message() + " (field " + f.name + " of \"" + m_path + "\")");
+        if (!text)
+            return Status(text.status().code(), text.status().message() + " (field " + f.name +
+                                                    " of \"" + m_path + "\")");
         std::memcpy(p, text->data(), f.length);
         return {};
     }
@@ -572,24 +702,34 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
             return {};
         }
         Date d;
-        if (value.kind() == K::Date) d = value.date();
-        else if (value.kind() == K::DateTime) d = value.dateTime().date;
-        else return mismatch();
+        if (value.kind() == K::Date)
+            d = value.date();
+        else if (value.kind() == K::DateTime)
+            d = value.dateTime().date;
+        else
+            return mismatch();
         if (d.isEmpty()) {
             std::memset(p, ' ', 8);
             return {};
         }
-        if (!d.isValid()) return Status(Code::InvalidArgument, "field " + f.name + ": not a date");
-        char buf[9];
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year, d.month, d.day);
-        std::memcpy(p, buf, 8);
+        if (!d.isValid())
+            return Status(Code::InvalidArgument, "field " + f.name + ": not a date");
+        const int parts[3] = {d.year, d.month, d.day};
+        const int widths[3] = {4, 2, 2};
+        char* q = p + 8;
+        for (int k = 2; k >= 0; --k)
+            for (int i = 0, v = parts[k]; i < widths[k]; ++i, v /= 10)
+                *--q = static_cast<char>('0' + v % 10);
         return {};
     }
     case 'T': {
         DateTime dt;
-        if (value.kind() == K::DateTime) dt = value.dateTime();
-        else if (value.kind() == K::Date) dt.date = value.date();
-        else if (!value.isNull()) return mismatch();
+        if (value.kind() == K::DateTime)
+            dt = value.dateTime();
+        else if (value.kind() == K::Date)
+            dt.date = value.date();
+        else if (!value.isNull())
+            return mismatch();
         if (dt.isEmpty()) {
             std::memset(p, 0, 8);
             return {};
@@ -601,26 +741,33 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
         return {};
     }
     case 'L':
-        if (value.isNull()) *p = ' ';
-        else if (value.kind() == K::Logical) *p = value.logical() ? 'T' : 'F';
-        else return mismatch();
+        if (value.isNull())
+            *p = ' ';
+        else if (value.kind() == K::Logical)
+            *p = value.logical() ? 'T' : 'F';
+        else
+            return mismatch();
         return {};
     case 'I': {
         if (value.isNull()) {
             std::memset(p, 0, 4);
             return {};
         }
-        if (value.kind() != K::Number) return mismatch();
+        if (value.kind() != K::Number)
+            return mismatch();
         double r = std::round(value.number());
-        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return overflow("the number is out of the integer range");
+        if (!(r >= -2147483648.0 && r <= 2147483647.0))
+            return overflow("the number is out of the integer range");
         putLe32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(r)));
         return {};
     }
     case 'B':
         if (f.length == 8) {
             double d = 0;
-            if (value.kind() == K::Number) d = value.number();
-            else if (!value.isNull()) return mismatch();
+            if (value.kind() == K::Number)
+                d = value.number();
+            else if (!value.isNull())
+                return mismatch();
             std::memcpy(p, &d, 8);
             return {};
         }
@@ -629,30 +776,40 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
         std::int64_t v = 0;
         if (value.kind() == K::Number) {
             Result<std::string> text = formatNumber(value.number(), 24, 4);
-            if (!text) return overflow(text.status().message());
+            if (!text)
+                return overflow(text.status().message());
             std::string digits;
             for (char c : *text)
-                if (c >= '0' && c <= '9') digits += c;
-            if (digits.size() > 19) return overflow("the amount is too large");
+                if (c >= '0' && c <= '9')
+                    digits += c;
+            if (digits.size() > 19)
+                return overflow("the amount is too large");
             v = std::stoll(digits);
-            if (text->find('-') != std::string::npos) v = -v;
+            if (text->find('-') != std::string::npos)
+                v = -v;
         } else if (!value.isNull()) {
             return mismatch();
         }
         std::memcpy(p, &v, 8);
         return {};
     }
-    default: break;
+    default:
+        break;
     }
-    if (!isMemoType(f)) return Status(Code::Unsupported, "field " + f.name + " of \"" + m_path + "\" cannot be written");
-    if (!m_memo) return Status(Code::MemoCorrupt, "the memo file of \"" + m_path + "\" is missing");
+    if (!isMemoType(f))
+        return Status(Code::Unsupported,
+                      "field " + f.name + " of \"" + m_path + "\" cannot be written");
+    if (!m_memo)
+        return Status(Code::MemoCorrupt, "the memo file of \"" + m_path + "\" is missing");
     std::string bytes;
     if (value.kind() == K::Text) {
         if (isBinaryField(field)) {
             bytes = value.text();
         } else {
             Result<std::string> enc = encode(m_codePage, value.text());
-            if (!enc) return Status(Code::CodePage, enc.status().message() + " (field " + f.name + " of \"" + m_path + "\")");
+            if (!enc)
+                return Status(Code::CodePage, enc.status().message() + " (field " + f.name +
+                                                  " of \"" + m_path + "\")");
             bytes = std::move(*enc);
         }
     } else if (value.kind() == K::Binary) {
@@ -661,86 +818,133 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
         return mismatch();
     }
     Status s = ensureWritable();
-    if (!s) return s;
+    if (!s)
+        return s;
     Result<std::uint32_t> old = memoPointer(record, field);
-    if (!old) return old.status();
+    if (!old)
+        return old.status();
     bool locked = false;
     if (!m_options.exclusive) {
         Result<bool> got = m_locks->lockHeader();
-        if (!got) return got.status();
-        if (!*got) return Status(Code::FileLocked, "the file \"" + m_path + "\" is in use by another user");
+        if (!got)
+            return got.status();
+        if (!*got)
+            return Status(Code::FileLocked,
+                          "the file \"" + m_path + "\" is in use by another user");
         locked = true;
     }
     Result<std::uint32_t> block = m_memo->write(*old, bytes, memoPicture(field));
-    if (locked) (void)m_locks->unlockHeader();
-    if (!block) return block.status();
+    if (locked)
+        (void)m_locks->unlockHeader();
+    if (!block)
+        return block.status();
     setMemoPointer(record, field, *block);
     return {};
 }
 
-Status Table::lockedWrite(std::uint32_t recno, const std::string& record)
+Status Table::lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
+                          std::uint32_t length)
 {
     bool autoLock = false;
     if (!m_options.exclusive && !m_locks->processHoldsRecord(recno)) {
         Result<bool> got = m_locks->lockRecord(recno);
-        if (!got) return got.status();
+        if (!got)
+            return got.status();
         if (!*got)
-            return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path + "\" is in use by another user");
+            return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
+                                                  m_path + "\" is in use by another user");
         autoLock = true;
     }
-    Status s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength, record.data(),
-                           m_recordLength);
-    if (autoLock) (void)m_locks->unlockRecord(recno);
+    Status s = m_io->write(std::uint64_t(m_headerLength) +
+                               std::uint64_t(recno - 1) * m_recordLength + offset,
+                           bytes + offset, length);
+    if (autoLock)
+        (void)m_locks->unlockRecord(recno);
     return s;
 }
 
 Status Table::noteIndex(const Status& s)
 {
-    if (!s) m_indexStatus = s;
+    if (!s)
+        m_indexStatus = s;
     return s;
 }
 
 Status Table::writeRecord(std::uint32_t recno, const std::string& before, const std::string& after)
 {
     Status s = ensureWritable();
-    if (!s) return s;
+    if (!s)
+        return s;
     if (recno == 0 || recno > m_count || after.size() != m_recordLength)
-        return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
-    s = lockedWrite(recno, after);
-    if (!s) return s;
-    if (m_index) return noteIndex(m_index->onChange(view(before, recno), view(after, recno)));
+        return Status(Code::RecordOutOfRange,
+                      "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
+    s = lockedWrite(recno, after.data(), 0, m_recordLength);
+    if (!s)
+        return s;
+    if (m_index)
+        return noteIndex(m_index->onChange(view(before, recno), view(after, recno)));
     return {};
+}
+
+Status Table::writeField(std::uint32_t recno, const std::string& record, int field)
+{
+    Status s = ensureWritable();
+    if (!s)
+        return s;
+    if (m_index)
+        return Status(Code::InvalidArgument, "a table with an index takes whole records");
+    if (recno == 0 || recno > m_count || record.size() != m_recordLength || field < 0 ||
+        static_cast<std::size_t>(field) >= m_fields.size())
+        return Status(Code::RecordOutOfRange,
+                      "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
+    const FieldDesc& f = m_fields[field];
+    return lockedWrite(recno, record.data(), f.offset, f.length);
 }
 
 Result<std::uint32_t> Table::appendBlank()
 {
     Status s = ensureWritable();
-    if (!s) return s;
+    if (!s)
+        return s;
     bool locked = false;
     if (!m_options.exclusive) {
         Result<bool> got = m_locks->lockHeader();
-        if (!got) return got.status();
-        if (!*got) return Status(Code::FileLocked, "the file \"" + m_path + "\" is in use by another user");
+        if (!got)
+            return got.status();
+        if (!*got)
+            return Status(Code::FileLocked,
+                          "the file \"" + m_path + "\" is in use by another user");
         locked = true;
         s = readHeaderCount();
     }
-    std::string blank = blankRecord();
-    std::uint32_t recno = m_count + 1;
-    if (s) {
-        std::string bytes = blank;
-        bytes += '\x1A';
-        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength, bytes.data(), bytes.size());
+    if (m_blank.empty()) {
+        m_blank = blankRecord();
+        m_blank += '\x1A';
     }
+    std::uint32_t recno = m_count + 1;
+    if (s)
+        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength,
+                        m_blank.data(), m_blank.size());
     if (s) {
         ++m_count;
-        s = writeHeaderCount();
-        if (!s) --m_count;
+        // Held exclusively, the header is written once by flush(); shared, at once, for the
+        // other processes to see the new record.
+        if (m_options.exclusive)
+            m_headerDirty = true;
+        else
+            s = writeHeaderCount();
+        if (!s)
+            --m_count;
     }
-    if (locked) (void)m_locks->unlockHeader();
-    if (!s) return s;
+    if (locked)
+        (void)m_locks->unlockHeader();
+    if (!s)
+        return s;
     if (m_index) {
-        Status is = noteIndex(m_index->onAppend(view(blank, recno)));
-        if (!is) return is;
+        Status is = noteIndex(
+            m_index->onAppend(RecordView{&m_fields, m_blank.data(), m_recordLength, recno}));
+        if (!is)
+            return is;
     }
     return recno;
 }
@@ -749,10 +953,12 @@ Status Table::setDeleted(std::uint32_t recno, bool deleted)
 {
     std::string before;
     Status s = readRecord(recno, before);
-    if (!s) return s;
+    if (!s)
+        return s;
     std::string after = before;
     after[0] = deleted ? '*' : ' ';
-    if (after == before) return {};
+    if (after == before)
+        return {};
     return writeRecord(recno, before, after);
 }
 
@@ -761,11 +967,15 @@ Status Table::setDeleted(std::uint32_t recno, bool deleted)
 Status Table::pack()
 {
     Status s = ensureWritable();
-    if (!s) return s;
-    if (!m_options.exclusive) return Status(Code::NotExclusive, "the table \"" + m_path + "\" must be opened exclusively");
+    if (!s)
+        return s;
+    if (!m_options.exclusive)
+        return Status(Code::NotExclusive,
+                      "the table \"" + m_path + "\" must be opened exclusively");
     std::vector<int> memoFields;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (isMemoType(m_fields[i])) memoFields.push_back(static_cast<int>(i));
+        if (isMemoType(m_fields[i]))
+            memoFields.push_back(static_cast<int>(i));
     // First every memo of the records that stay is read, so that a damaged memo file stops
     // the pack before anything is changed.
     std::vector<std::uint32_t> keep;
@@ -773,46 +983,61 @@ Status Table::pack()
     std::string rec;
     for (std::uint32_t r = 1; r <= m_count; ++r) {
         s = readRecord(r, rec);
-        if (!s) return s;
-        if (rec[0] == '*') continue;
+        if (!s)
+            return s;
+        if (rec[0] == '*')
+            continue;
         keep.push_back(r);
         for (int f : memoFields) {
             Result<std::uint32_t> block = memoPointer(rec, f);
-            if (!block) return block.status();
+            if (!block)
+                return block.status();
             Result<std::string> data = m_memo->read(*block);
-            if (!data) return data.status();
+            if (!data)
+                return data.status();
             memos.push_back(std::move(*data));
         }
     }
     if (m_memo) {
         s = m_memo->reset();
-        if (!s) return s;
+        if (!s)
+            return s;
     }
     std::size_t m = 0;
     for (std::uint32_t i = 0; i < keep.size(); ++i) {
         s = readRecord(keep[i], rec);
-        if (!s) return s;
+        if (!s)
+            return s;
         for (int f : memoFields) {
             Result<std::uint32_t> block = m_memo->write(0, memos[m++], memoPicture(f));
-            if (!block) return block.status();
+            if (!block)
+                return block.status();
             setMemoPointer(rec, f, *block);
         }
-        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(i) * m_recordLength, rec.data(), m_recordLength);
-        if (!s) return s;
+        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(i) * m_recordLength,
+                        rec.data(), m_recordLength);
+        if (!s)
+            return s;
     }
     m_count = static_cast<std::uint32_t>(keep.size());
     std::uint64_t end = std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength;
     s = m_io->truncate(end);
-    if (s) s = m_io->write(end, "\x1A", 1);
-    if (s) s = writeHeaderCount();
-    if (s) s = flush();
-    if (!s) return s;
+    if (s)
+        s = m_io->write(end, "\x1A", 1);
+    if (s)
+        m_headerDirty = true;
+    if (s)
+        s = flush();
+    if (!s)
+        return s;
     if (m_index) {
-        return noteIndex(m_index->rebuild(m_count, [this, buf = std::string()](std::uint32_t r) mutable -> Result<RecordView> {
-            Status rs = readRecord(r, buf);
-            if (!rs) return rs;
-            return view(buf, r);
-        }));
+        return noteIndex(m_index->rebuild(
+            m_count, [this, buf = std::string()](std::uint32_t r) mutable -> Result<RecordView> {
+                Status rs = readRecord(r, buf);
+                if (!rs)
+                    return rs;
+                return view(buf, r);
+            }));
     }
     return {};
 }
@@ -820,15 +1045,23 @@ Status Table::pack()
 Status Table::zap()
 {
     Status s = ensureWritable();
-    if (!s) return s;
-    if (!m_options.exclusive) return Status(Code::NotExclusive, "the table \"" + m_path + "\" must be opened exclusively");
+    if (!s)
+        return s;
+    if (!m_options.exclusive)
+        return Status(Code::NotExclusive,
+                      "the table \"" + m_path + "\" must be opened exclusively");
     m_count = 0;
     s = m_io->truncate(m_headerLength);
-    if (s) s = m_io->write(m_headerLength, "\x1A", 1);
-    if (s) s = writeHeaderCount();
-    if (s && m_memo) s = m_memo->reset();
-    if (s) s = flush();
-    if (!s) return s;
+    if (s)
+        s = m_io->write(m_headerLength, "\x1A", 1);
+    if (s)
+        m_headerDirty = true;
+    if (s && m_memo)
+        s = m_memo->reset();
+    if (s)
+        s = flush();
+    if (!s)
+        return s;
     if (m_index)
         return noteIndex(m_index->rebuild(0, [](std::uint32_t) -> Result<RecordView> {
             return Status(Code::RecordOutOfRange, "no records");
@@ -838,10 +1071,20 @@ Status Table::zap()
 
 Status Table::flush()
 {
-    if (!m_io || m_options.readOnly) return {};
-    Status s = m_io->flush();
-    if (s && m_memo) s = m_memo->flush();
-    if (s && m_index) s = m_index->flush();
+    if (!m_io || m_options.readOnly)
+        return {};
+    Status s;
+    if (m_headerDirty) {
+        s = writeHeaderCount();
+        if (!s)
+            return s;
+        m_headerDirty = false;
+    }
+    s = m_io->flush();
+    if (s && m_memo)
+        s = m_memo->flush();
+    if (s && m_index)
+        s = m_index->flush();
     return s;
 }
 
@@ -851,30 +1094,48 @@ Status Table::lockRecord(std::uint32_t recno)
 {
     if (recno == 0 || recno > m_count) {
         Status s = recordCount().status();
-        if (!s) return s;
+        if (!s)
+            return s;
         if (recno == 0 || recno > m_count)
-            return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
+            return Status(Code::RecordOutOfRange, "record " + std::to_string(recno) +
+                                                      " is out of range in \"" + m_path + "\"");
     }
-    if (m_options.exclusive) return {};
+    if (m_options.exclusive)
+        return {};
     Result<bool> got = m_locks->lockRecord(recno);
-    if (!got) return got.status();
-    if (!*got) return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path + "\" is in use by another user");
+    if (!got)
+        return got.status();
+    if (!*got)
+        return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path +
+                                              "\" is in use by another user");
     return {};
 }
 
-Status Table::unlockRecord(std::uint32_t recno) { return m_locks->unlockRecord(recno); }
+Status Table::unlockRecord(std::uint32_t recno)
+{
+    return m_locks->unlockRecord(recno);
+}
 
 Status Table::lockFile()
 {
-    if (m_options.exclusive) return {};
+    if (m_options.exclusive)
+        return {};
     Result<bool> got = m_locks->lockFile();
-    if (!got) return got.status();
-    if (!*got) return Status(Code::FileLocked, "the file \"" + m_path + "\" is in use by another user");
+    if (!got)
+        return got.status();
+    if (!*got)
+        return Status(Code::FileLocked, "the file \"" + m_path + "\" is in use by another user");
     return {};
 }
 
-Status Table::unlockFile() { return m_locks->unlockFile(); }
+Status Table::unlockFile()
+{
+    return m_locks->unlockFile();
+}
 
-Status Table::unlockAll() { return m_locks->unlockAll(); }
+Status Table::unlockAll()
+{
+    return m_locks->unlockAll();
+}
 
 } // namespace zep::store

@@ -15,7 +15,8 @@
 #include "shared/store/status.h"
 #include "shared/store/value.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 enum class Layout { FoxPro, DBase3 };
 
@@ -30,7 +31,7 @@ struct TableSpec {
     std::vector<FieldDesc> fields;
     Layout layout = Layout::FoxPro;
     CodePage codePage = CodePage::Cp1250;
-    std::string backlink;  // relative path of the container, FoxPro layout only (<= 263 bytes)
+    std::string backlink;   // relative path of the container, FoxPro layout only (<= 263 bytes)
     std::uint8_t flags = 0; // kFlagStructuralIndex, kFlagContainer; kFlagMemo follows the fields
     bool overwrite = false; // replace an existing table (else Code::FileExists)
 };
@@ -49,7 +50,8 @@ struct OpenOptions {
 // recordCount(). A write takes the record's lock for its duration unless the caller holds it;
 // a record locked by another process gives Code::RecordLocked and nothing is written.
 // Exclusive tables are read and written through a write-back cache; flush() writes it out.
-class Table {
+class Table
+{
 public:
     // Opens `path` (the exact name; the memo file is found whatever the case of its
     // extension). Missing file: Code::FileNotFound. Held exclusively elsewhere, or held at
@@ -101,15 +103,24 @@ public:
     Status encodeField(std::string& record, int field, const Value& value);
     // Writes a record's new bytes and keeps the index current (`before` is what it held).
     Status writeRecord(std::uint32_t recno, const std::string& before, const std::string& after);
+    // Writes only field `field` of a record's bytes; for a table without an index, whose
+    // other bytes are as the file holds them.
+    Status writeField(std::uint32_t recno, const std::string& record, int field);
     // Appends a blank record and gives its number. Shared: under the header lock, after
     // reading the count afresh; a file locked by another process gives Code::FileLocked.
     Result<std::uint32_t> appendBlank();
+    // Sets or clears the deletion mark; written as writeRecord writes (locked record:
+    // Code::RecordLocked; read-only table: Code::ReadOnly).
     Status setDeleted(std::uint32_t recno, bool deleted);
 
     // Removes the deleted records and compacts the memo file; empties the table (zap).
     // Both need exclusive use (else Code::NotExclusive) and rebuild the index.
+    // A failing disk gives Code::WriteFailed. Pack rewrites the files in place: a crash
+    // in the middle leaves them damaged.
     Status pack();
     Status zap();
+    // Writes what is cached (exclusive use) and hands the table, its memo file and its index
+    // to the disk; a failing disk gives Code::WriteFailed.
     Status flush();
 
     // One attempt each, never waiting. Not obtained because another process holds it:
@@ -119,7 +130,10 @@ public:
     Status lockFile();
     Status unlockFile(); // keeps the record locks held on their own
     Status unlockAll();
-    bool holdsRecordLock(std::uint32_t recno) const { return m_locks && m_locks->holdsRecord(recno); }
+    bool holdsRecordLock(std::uint32_t recno) const
+    {
+        return m_locks && m_locks->holdsRecord(recno);
+    }
 
     // The compound index kept current by every append, replace, delete and recall.
     void setIndex(std::unique_ptr<IndexSet> index) { m_index = std::move(index); }
@@ -141,7 +155,8 @@ private:
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
     Status ensureWritable() const;
-    Status lockedWrite(std::uint32_t recno, const std::string& record);
+    Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
+                       std::uint32_t length);
     bool memoPicture(int field) const;
     bool isBinaryField(int field) const;
     Result<std::uint32_t> memoPointer(const std::string& record, int field) const;
@@ -166,9 +181,12 @@ private:
     std::uint32_t m_count = 0;
     std::uint32_t m_headerLength = 0;
     std::uint32_t m_recordLength = 0;
+    bool m_loaded = false;
+    bool m_headerDirty = false; // count not yet written (exclusive use)
+    std::string m_blank;        // a blank record and the end-of-file mark, for appends
     int m_nullFlagsField = -1;
-    std::vector<int> m_nullBit;  // per field: bit in _NullFlags of its null state, or -1
-    std::vector<int> m_varBit;   // per field: bit of its "short value" state, or -1
+    std::vector<int> m_nullBit; // per field: bit in _NullFlags of its null state, or -1
+    std::vector<int> m_varBit;  // per field: bit of its "short value" state, or -1
 };
 
 } // namespace zep::store

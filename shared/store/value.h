@@ -6,7 +6,8 @@
 
 #include "shared/store/status.h"
 
-namespace zep::store {
+namespace zep::store
+{
 
 // A calendar date, or the empty date (all zero), which is a state of its own.
 struct Date {
@@ -41,7 +42,8 @@ struct Binary {
 
 // The value of one field. Text and memo text are UTF-8. A numeric or logical field whose
 // bytes are blank (or '?') reads as Null; an empty date reads as an empty Date, not Null.
-class Value {
+class Value
+{
 public:
     enum class Kind { Null, Text, Number, Date, DateTime, Logical, Binary };
 

@@ -1,4 +1,5 @@
 #include "shared/store/cdx.h"
+#include "shared/store/faulty_fs.h"
 
 #include <gtest/gtest.h>
 
@@ -517,4 +518,42 @@ TEST(CdxFile, AnotherProcessSeesChangesAndIsHeldOffByTheLock) {
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
     EXPECT_EQ(*c->seek("YYY", false), 0u);
+}
+
+TEST(CdxFile, AFullDiskIsReportedAndNothingHalfWrittenIsBelieved) {
+    TempDir tmp;
+    auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+    const std::string path = tmp.file("full.cdx");
+    auto cdx = CdxFile::create(path, fs);
+    ASSERT_TRUE(cdx);
+    CdxKeyBatch b(6);
+    for (std::uint32_t i = 1; i <= 500; ++i) b.add(std::to_string(i), i);
+    ASSERT_TRUE((*cdx)->addTag(spec("f", 6), std::move(b)));
+    fs->faults().writeBudget = 0;
+    Status s = (*cdx)->insert("f", padTo("new", 6), 501);
+    EXPECT_EQ(s.code(), Code::WriteFailed);
+    EXPECT_NE(s.message().find("full.cdx"), std::string::npos) << s.message();
+    fs->faults().writeBudget = -1;
+    // The file is read afresh: the entry that was not written is not there.
+    auto c = (*cdx)->cursor("f");
+    EXPECT_EQ(*c->seek("new", false), 0u);
+    EXPECT_EQ(walkForward(*c).size(), 500u);
+    EXPECT_TRUE((*cdx)->verify());
+    ASSERT_TRUE((*cdx)->insert("f", padTo("new", 6), 501));
+    EXPECT_EQ(*c->seek("new", false), 501u);
+    fs->faults().failFlush = true;
+    EXPECT_FALSE((*cdx)->flush());
+}
+
+TEST(CdxFile, WorksInMemoryForTemporaryTables) {
+    auto mem = memoryFileSystem();
+    auto cdx = CdxFile::create("tmp_cursor.cdx", mem);
+    ASSERT_TRUE(cdx) << cdx.status().message();
+    ASSERT_TRUE((*cdx)->addTag(spec("m", 4), CdxKeyBatch(4)));
+    for (std::uint32_t i = 1; i <= 3000; ++i)
+        ASSERT_TRUE((*cdx)->insert("m", padTo(std::to_string(i % 1000), 4), i));
+    auto c = (*cdx)->cursor("m");
+    EXPECT_EQ(*c->seek("999", true), 999u);
+    EXPECT_EQ(walkForward(*c).size(), 3000u);
+    EXPECT_TRUE((*cdx)->verify());
 }

@@ -288,11 +288,9 @@ TEST(KeyExpr, SampleIndexesHoldTheKeysComputedHere) {
         ASSERT_TRUE(tags);
         for (const auto& tag : tags.value()) {
             SCOPED_TRACE(tag.name);
-            // Names longer than ten characters live in the database container; the table
-            // itself holds their first ten.
-            std::string expr = tag.expression;
-            if (expr == "contact_type_id") expr = "contact_ty";
-            auto key = KeyExpr::compile(expr, t.fields);
+            // contacts.CDX uses contact_type_id, a long name whose first ten characters are
+            // the table's field name.
+            auto key = KeyExpr::compile(tag.expression, t.fields);
             ASSERT_TRUE(key) << key.status().message();
             ASSERT_EQ(key->keyLength(), tag.keyLength);
             std::optional<KeyExpr> filter;

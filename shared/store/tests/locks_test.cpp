@@ -12,8 +12,10 @@
 #include "shared/store/session.h"
 #include "shared/store/tests/test_dir.h"
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 using testing::TempDir;
 
@@ -21,11 +23,13 @@ using testing::TempDir;
 // body's result is the child's exit code: 0 when all its checks held, else the number of
 // the first that failed. Fork before opening any table, so that the child starts with no
 // open file of the parent.
-class Peer {
+class Peer
+{
 public:
     explicit Peer(const std::function<int(Peer&)>& body)
     {
-        if (::pipe(m_down) != 0 || ::pipe(m_up) != 0) std::abort();
+        if (::pipe(m_down) != 0 || ::pipe(m_up) != 0)
+            std::abort();
         m_pid = ::fork();
         if (m_pid == 0) {
             m_child = true;
@@ -39,13 +43,15 @@ public:
     }
     ~Peer()
     {
-        if (m_pid > 0) (void)finish();
+        if (m_pid > 0)
+            (void)finish();
     }
     void send(char c = '.') { (void)!::write(m_child ? m_up[1] : m_down[1], &c, 1); }
     char receive()
     {
         char c = 0;
-        if (::read(m_child ? m_down[0] : m_up[0], &c, 1) != 1) return 0;
+        if (::read(m_child ? m_down[0] : m_up[0], &c, 1) != 1)
+            return 0;
         return c;
     }
     int finish()
@@ -64,13 +70,15 @@ private:
     bool m_child = false;
 };
 
-class TwoProcesses : public ::testing::Test {
+class TwoProcesses : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         path = dir.file("PRAC.DBF");
         TableSpec spec;
-        spec.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 20, 0, 0}, {"UWAGI", 'M', 0, 4, 0, 0}};
+        spec.fields = {
+            {"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 20, 0, 0}, {"UWAGI", 'M', 0, 4, 0, 0}};
         ASSERT_TRUE(Table::create(path, spec));
         Result<std::shared_ptr<Table>> t = Table::open(path);
         ASSERT_TRUE(t);
@@ -88,14 +96,17 @@ TEST_F(TwoProcesses, AnExclusiveOpenExcludesEveryOtherOpen)
 {
     Peer peer([&](Peer& p) {
         Session s;
-        if (!s.open(path, {true, ""})) return 1;
+        if (!s.open(path, {true, ""}))
+            return 1;
         p.send();
         p.receive(); // the parent has tried
         s.closeAll();
         p.send();
         p.receive(); // the parent holds it shared now
-        if (s.open(path, {true, ""}).status().code() != Code::FileAccessDenied) return 2;
-        if (!s.open(path)) return 3; // shared beside shared
+        if (s.open(path, {true, ""}).status().code() != Code::FileAccessDenied)
+            return 2;
+        if (!s.open(path))
+            return 3; // shared beside shared
         return 0;
     });
     ASSERT_EQ(peer.receive(), '.');
@@ -114,25 +125,37 @@ TEST_F(TwoProcesses, ARecordLockedByOneCannotBeLockedOrChangedByTheOther)
     Peer peer([&](Peer& p) {
         p.receive(); // the parent holds records 1 and 3
         Session s;
-        if (!s.open(path)) return 1;
+        if (!s.open(path))
+            return 1;
         Cursor* c = s.current();
-        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked) return 2;
-        if (!c->go(2) || !c->lockRecord()) return 3; // another record is free
-        if (!c->go(3) || c->replace("NAZWISKO", "x").code() != Code::RecordLocked) return 4;
-        if (c->lockFile().code() != Code::FileLocked) return 5;
-        if (!c->appendBlank()) return 6; // record locks do not stop an append
-        if (!c->table().unlockRecord(2)) return 12;
+        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked)
+            return 2;
+        if (!c->go(2) || !c->lockRecord())
+            return 3; // another record is free
+        if (!c->go(3) || c->replace("NAZWISKO", "x").code() != Code::RecordLocked)
+            return 4;
+        if (c->lockFile().code() != Code::FileLocked)
+            return 5;
+        if (!c->appendBlank())
+            return 6; // record locks do not stop an append
+        if (!c->table().unlockRecord(2))
+            return 12;
         p.send();
         p.receive(); // the parent released record 1 by closing one of its two tables
-        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked) return 7; // the other still holds it
+        if (!c->go(1) || c->lockRecord().code() != Code::RecordLocked)
+            return 7; // the other still holds it
         p.send();
         p.receive(); // the parent took and dropped a file lock; it still holds record 3
-        if (!c->go(3) || c->lockRecord().code() != Code::RecordLocked) return 8;
-        if (!c->go(4) || !c->lockRecord()) return 9;
+        if (!c->go(3) || c->lockRecord().code() != Code::RecordLocked)
+            return 8;
+        if (!c->go(4) || !c->lockRecord())
+            return 9;
         p.send();
         p.receive(); // the parent closed everything
-        if (!c->go(1) || !c->lockRecord()) return 10;
-        if (!c->go(3) || !c->replace("NAZWISKO", "zmiana")) return 11;
+        if (!c->go(1) || !c->lockRecord())
+            return 10;
+        if (!c->go(3) || !c->replace("NAZWISKO", "zmiana"))
+            return 11;
         return 0;
     });
     // Two table objects of this process hold record 1; a third lock is on record 3.
@@ -166,7 +189,8 @@ TEST_F(TwoProcesses, AFileLockStopsTheOthersAppend)
 {
     Peer peer([&](Peer& p) {
         Session s;
-        if (!s.open(path) || !s.current()->lockFile()) return 1;
+        if (!s.open(path) || !s.current()->lockFile())
+            return 1;
         p.send();
         p.receive();
         return 0;
@@ -186,13 +210,17 @@ TEST_F(TwoProcesses, EachSeesTheOthersFlushedWrites)
     Peer peer([&](Peer& p) {
         p.receive(); // the parent has the table open and stands on record 1
         Session s;
-        if (!s.open(path)) return 1;
+        if (!s.open(path))
+            return 1;
         Cursor* c = s.current();
-        if (!c->replace("NAZWISKO", "Wiśniewska") || !c->replace("UWAGI", "notatka")) return 2;
-        if (!c->appendBlank() || !c->replace("KOD", 5.0) || !c->flush()) return 3;
+        if (!c->replace("NAZWISKO", "Wiśniewska") || !c->replace("UWAGI", "notatka"))
+            return 2;
+        if (!c->appendBlank() || !c->replace("KOD", 5.0) || !c->flush())
+            return 3;
         p.send();
         p.receive(); // the parent appended too
-        if (*c->recordCount() != 6 || !c->go(6) || c->get("KOD")->number() != 6.0) return 4;
+        if (*c->recordCount() != 6 || !c->go(6) || c->get("KOD")->number() != 6.0)
+            return 4;
         return 0;
     });
     Session s;

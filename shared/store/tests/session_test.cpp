@@ -6,8 +6,10 @@
 #include "shared/store/session.h"
 #include "shared/store/tests/test_dir.h"
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 using testing::TempDir;
 
@@ -20,11 +22,13 @@ TableSpec smallSpec()
 
 // ---------------------------------------------------------------- work areas
 
-class Areas : public ::testing::Test {
+class Areas : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
-        for (const char* name : {"PRAC", "DZIALY"}) ASSERT_TRUE(Table::create(dir.file(std::string(name) + ".DBF"), smallSpec()));
+        for (const char* name : {"PRAC", "DZIALY"})
+            ASSERT_TRUE(Table::create(dir.file(std::string(name) + ".DBF"), smallSpec()));
     }
     TempDir dir;
     Session session;
@@ -113,7 +117,8 @@ TEST_F(Areas, TemporaryCursorWorksLikeATable)
 
 // An index of one tag on NAZWISKO held as a sorted vector: enough to prove that the table
 // keeps it current and that cursors walk it.
-class VectorIndex final : public IndexSet {
+class VectorIndex final : public IndexSet
+{
 public:
     using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
     int appends = 0, changes = 0, rebuilds = 0;
@@ -136,18 +141,22 @@ public:
     Status onChange(const RecordView& before, const RecordView& after) override
     {
         ++changes;
-        auto it = std::find(entries.begin(), entries.end(), std::make_pair(key(before), before.recno));
-        if (it != entries.end()) entries.erase(it);
+        auto it =
+            std::find(entries.begin(), entries.end(), std::make_pair(key(before), before.recno));
+        if (it != entries.end())
+            entries.erase(it);
         insert(key(after), after.recno);
         return {};
     }
-    Status rebuild(std::uint32_t count, const std::function<Result<RecordView>(std::uint32_t)>& record) override
+    Status rebuild(std::uint32_t count,
+                   const std::function<Result<RecordView>(std::uint32_t)>& record) override
     {
         ++rebuilds;
         entries.clear();
         for (std::uint32_t r = 1; r <= count; ++r) {
             Result<RecordView> rec = record(r);
-            if (!rec) return rec.status();
+            if (!rec)
+                return rec.status();
             insert(key(*rec), r);
         }
         return {};
@@ -166,7 +175,8 @@ private:
         entries.insert(at, {std::move(k), recno});
     }
 
-    class Walker final : public TagWalker {
+    class Walker final : public TagWalker
+    {
     public:
         explicit Walker(const Entries& e) : m_e(e) {}
         Result<std::uint32_t> first() override { return at(0); }
@@ -176,21 +186,25 @@ private:
         Result<std::uint32_t> seek(std::string_view key, bool exact) override
         {
             std::string k(key);
-            if (exact) k.resize(10, ' ');
+            if (exact)
+                k.resize(10, ' ');
             auto it = std::lower_bound(m_e.begin(), m_e.end(), std::make_pair(k, 0u));
             m_pos = it - m_e.begin();
-            if (it == m_e.end() || it->first.compare(0, k.size(), k) != 0) return 0u;
+            if (it == m_e.end() || it->first.compare(0, k.size(), k) != 0)
+                return 0u;
             return it->second;
         }
         Status locate(const RecordView& rec) override
         {
             for (std::size_t i = 0; i < m_e.size(); ++i)
-                if (m_e[i].second == rec.recno) m_pos = static_cast<long>(i);
+                if (m_e[i].second == rec.recno)
+                    m_pos = static_cast<long>(i);
             return {};
         }
         std::string currentKey() const override
         {
-            return m_pos >= 0 && m_pos < static_cast<long>(m_e.size()) ? m_e[m_pos].first : std::string();
+            return m_pos >= 0 && m_pos < static_cast<long>(m_e.size()) ? m_e[m_pos].first
+                                                                       : std::string();
         }
 
     private:
@@ -222,16 +236,17 @@ TEST(IndexSeam, TheTableKeepsTheIndexCurrentAndCursorsWalkIt)
 
     ASSERT_TRUE(c.setOrder(1));
     EXPECT_EQ(c.setOrder(2).code(), Code::IndexMissing);
-    auto walk = [&](bool forward) {
+    auto walk = [&] {
         std::vector<std::uint32_t> order;
-        for (Status s = forward ? c.goTop() : c.goBottom(); !c.eof() && !(c.bof() && !forward && !order.empty());
-             s = c.skip(forward ? 1 : -1)) {
+        for (Status s = c.goTop(); !c.eof(); s = c.skip())
             order.push_back(c.recno());
-            if (!forward && c.bof()) break;
-        }
         return order;
     };
-    EXPECT_EQ(walk(true), (std::vector<std::uint32_t>{2, 5, 3, 1, 4}));
+    EXPECT_EQ(walk(), (std::vector<std::uint32_t>{2, 5, 3, 1, 4}));
+    ASSERT_TRUE(c.goBottom());
+    EXPECT_EQ(c.recno(), 4u);
+    ASSERT_TRUE(c.skip(-1));
+    EXPECT_EQ(c.recno(), 1u);
 
     Result<bool> found = c.seek("Kow");
     ASSERT_TRUE(found);
@@ -249,12 +264,12 @@ TEST(IndexSeam, TheTableKeepsTheIndexCurrentAndCursorsWalkIt)
     // A deleted record leaves the order's walk; its key change went to the index too.
     ASSERT_TRUE(c.go(5));
     ASSERT_TRUE(c.deleteRecord());
-    EXPECT_EQ(walk(true), (std::vector<std::uint32_t>{2, 3, 1, 4}));
+    EXPECT_EQ(walk(), (std::vector<std::uint32_t>{2, 3, 1, 4}));
     found = c.seek("Kowalc");
     EXPECT_FALSE(*found);
     ASSERT_TRUE(c.go(2));
     ASSERT_TRUE(c.replace("NAZWISKO", "Żak"));
-    EXPECT_EQ(walk(true), (std::vector<std::uint32_t>{3, 1, 4, 2}));
+    EXPECT_EQ(walk(), (std::vector<std::uint32_t>{3, 1, 4, 2}));
 
     // Natural order again, and pack rebuilds the index.
     ASSERT_TRUE(c.setOrder(0));

@@ -8,8 +8,10 @@
 #include "shared/store/table.h"
 #include "shared/store/tests/test_dir.h"
 
-namespace zep::store {
-namespace {
+namespace zep::store
+{
+namespace
+{
 
 using testing::readBytes;
 using testing::TempDir;
@@ -21,8 +23,9 @@ TableSpec personSpec(CodePage page = CodePage::Cp1250)
 {
     TableSpec spec;
     spec.codePage = page;
-    spec.fields = {{"NAZWISKO", 'C', 0, 25, 0, 0}, {"KWOTA", 'N', 0, 12, 2, 0}, {"DATA_ZAT", 'D', 0, 8, 0, 0},
-                   {"TIME_REJ", 'T', 0, 8, 0, 0}, {"AKTYWNY", 'L', 0, 1, 0, 0}, {"UWAGI", 'M', 0, 4, 0, 0}};
+    spec.fields = {{"NAZWISKO", 'C', 0, 25, 0, 0}, {"KWOTA", 'N', 0, 12, 2, 0},
+                   {"DATA_ZAT", 'D', 0, 8, 0, 0},  {"TIME_REJ", 'T', 0, 8, 0, 0},
+                   {"AKTYWNY", 'L', 0, 1, 0, 0},   {"UWAGI", 'M', 0, 4, 0, 0}};
     return spec;
 }
 
@@ -39,8 +42,10 @@ TEST(TableValues, EveryWrittenTypeReadsBackInEachCodePage)
         CodePage page;
         std::string text;
     };
-    const Case cases[] = {{CodePage::Cp1250, kPolish}, {CodePage::Cp852, kPolish},
-                          {CodePage::Mazovia, kPolish}, {CodePage::Cp1252, "Müller façade"}};
+    const Case cases[] = {{CodePage::Cp1250, kPolish},
+                          {CodePage::Cp852, kPolish},
+                          {CodePage::Mazovia, kPolish},
+                          {CodePage::Cp1252, "Müller façade"}};
     for (const Case& k : cases) {
         TempDir dir;
         std::string path = dir.file("PRAC.DBF");
@@ -95,7 +100,7 @@ TEST(TableValues, RefusedValuesLeaveTheRecordAsItWas)
         Code code;
     };
     const Case cases[] = {
-        {"NAZWISKO", Value("Жуков"), Code::CodePage},       // Cyrillic is not in 1250
+        {"NAZWISKO", Value("Жуков"), Code::CodePage}, // Cyrillic is not in 1250
         {"UWAGI", Value("€ and Ж"), Code::CodePage},
         {"KWOTA", Value(1234567890.0), Code::NumericOverflow}, // 13 characters in N(12,2)
         {"KWOTA", Value(999999999.995), Code::NumericOverflow},
@@ -122,11 +127,20 @@ TEST(NumberFormat, DecimalExactRoundingHalfAwayFromZero)
         const char* text; // nullptr: overflow
     };
     const Case cases[] = {
-        {2.675, 8, 2, "    2.68"}, {0.245, 6, 2, "  0.25"},  {1.005, 5, 2, " 1.01"},
-        {-2.675, 6, 2, " -2.68"},   {-0.004, 5, 2, " 0.00"},  {0.5, 3, 0, "  1"},
-        {-0.5, 3, 0, " -1"},        {12.0, 5, 2, "12.00"},    {7, 1, 0, "7"},
-        {99.995, 6, 2, "100.00"},   {99.995, 5, 2, nullptr},  {-5, 1, 0, nullptr},
-        {1e20, 12, 2, nullptr},     {123456789.12, 12, 2, "123456789.12"},
+        {2.675, 8, 2, "    2.68"},
+        {0.245, 6, 2, "  0.25"},
+        {1.005, 5, 2, " 1.01"},
+        {-2.675, 6, 2, " -2.68"},
+        {-0.004, 5, 2, " 0.00"},
+        {0.5, 3, 0, "  1"},
+        {-0.5, 3, 0, " -1"},
+        {12.0, 5, 2, "12.00"},
+        {7, 1, 0, "7"},
+        {99.995, 6, 2, "100.00"},
+        {99.995, 5, 2, nullptr},
+        {-5, 1, 0, nullptr},
+        {1e20, 12, 2, nullptr},
+        {123456789.12, 12, 2, "123456789.12"},
     };
     for (const Case& k : cases) {
         Result<std::string> r = formatNumber(k.value, k.width, k.decimals);
@@ -144,7 +158,8 @@ TEST(DateValues, JulianDaysOfKnownDates)
     EXPECT_EQ((Date{1970, 1, 1}.julianDay()), 2440588);
     EXPECT_EQ((Date{1899, 12, 30}.julianDay()), 2415019);
     EXPECT_EQ(Date::fromJulianDay(2451545), (Date{2000, 1, 1}));
-    for (std::int64_t j = 2299161; j < 2299161 + 400 * 366; j += 97) EXPECT_EQ(Date::fromJulianDay(j).julianDay(), j);
+    for (std::int64_t j = 2299161; j < 2299161 + 400 * 366; j += 97)
+        EXPECT_EQ(Date::fromJulianDay(j).julianDay(), j);
     EXPECT_TRUE(Date::fromJulianDay(0).isEmpty());
 }
 
@@ -166,7 +181,7 @@ TEST(TableBytes, HeaderAndRecordAsTheLayoutSays)
         ASSERT_TRUE(c.replace("DATA", Date{2017, 3, 14}));
     }
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
 
     std::string want(32, '\0');
@@ -174,22 +189,24 @@ TEST(TableBytes, HeaderAndRecordAsTheLayoutSays)
     want[1] = static_cast<char>(tm.tm_year % 100);
     want[2] = static_cast<char>(tm.tm_mon + 1);
     want[3] = static_cast<char>(tm.tm_mday);
-    want[4] = 1;                       // one record
+    want[4] = 1;                            // one record
     want[8] = static_cast<char>(392 % 256); // 32 + 3 x 32 + 1 + 263
     want[9] = static_cast<char>(392 / 256);
-    want[10] = 21;                      // 1 + 4 + 8 + 8
+    want[10] = 21; // 1 + 4 + 8 + 8
     want[28] = 0x01;
     want[29] = static_cast<char>(0xC8);
     auto field = [](const char* name, char type, int offset, int len, int dec) {
         std::string f(32, '\0');
-        for (int i = 0; name[i]; ++i) f[i] = name[i];
+        for (int i = 0; name[i]; ++i)
+            f[i] = name[i];
         f[11] = type;
         f[12] = static_cast<char>(offset);
         f[16] = static_cast<char>(len);
         f[17] = static_cast<char>(dec);
         return f;
     };
-    want += field("KOD", 'C', 1, 4, 0) + field("KWOTA", 'N', 5, 8, 2) + field("DATA", 'D', 13, 8, 0);
+    want +=
+        field("KOD", 'C', 1, 4, 0) + field("KWOTA", 'N', 5, 8, 2) + field("DATA", 'D', 13, 8, 0);
     want += '\x0D';
     std::string link(263, '\0');
     link.replace(0, 7, "ZEP.DBC");
@@ -205,7 +222,10 @@ TEST(TableBytes, DBase3LayoutForExports)
     std::string path = dir.file("LP170331.LUN");
     TableSpec spec;
     spec.layout = Layout::DBase3;
-    spec.fields = {{"KONTO", 'C', 0, 6, 0, 0}, {"KWOTA", 'N', 0, 10, 2, 0}, {"DATA", 'D', 0, 8, 0, 0}, {"OK", 'L', 0, 1, 0, 0}};
+    spec.fields = {{"KONTO", 'C', 0, 6, 0, 0},
+                   {"KWOTA", 'N', 0, 10, 2, 0},
+                   {"DATA", 'D', 0, 8, 0, 0},
+                   {"OK", 'L', 0, 1, 0, 0}};
     ASSERT_TRUE(Table::create(path, spec));
     {
         Cursor c(openTable(path));
@@ -223,8 +243,10 @@ TEST(TableBytes, DBase3LayoutForExports)
 
     // Another program reads it the same way, where that program is installed.
     // The system's Python carries the Debian package; another python3 may come first on PATH.
-    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    if (std::system((python + " -c 'import dbfread' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "python3-dbfread missing";
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (std::system((python + " -c 'import dbfread' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-dbfread missing";
     std::string script = dir.file("read.py");
     writeBytes(script, "import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1250'):\n"
                        "    print(r['KONTO'], r['KWOTA'], r['DATA'], r['OK'])\n");
@@ -233,11 +255,63 @@ TEST(TableBytes, DBase3LayoutForExports)
     EXPECT_EQ(readBytes(out), "201-1 1500.0 2017-03-31 True\n");
 }
 
+TEST(TableBytes, FoxProTableWithMemoReadsInAnotherProgram)
+{
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (std::system((python + " -c 'import dbfread' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-dbfread missing";
+    TempDir dir;
+    std::string path = dir.file("PRAC.DBF");
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    {
+        Cursor c(openTable(path));
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("NAZWISKO", "Łączka"));
+        ASSERT_TRUE(c.replace("KWOTA", 12.5));
+        ASSERT_TRUE(c.replace("TIME_REJ", DateTime{{2017, 3, 14}, 3600000}));
+        ASSERT_TRUE(c.replace("UWAGI", std::string(100, 'x')));
+        ASSERT_TRUE(c.replace("UWAGI", "krótko"));
+    }
+    std::string script = dir.file("read.py");
+    writeBytes(script, "import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1250'):\n"
+                       "    print(r['NAZWISKO'], r['KWOTA'], r['TIME_REJ'], r['UWAGI'])\n");
+    std::string out = dir.file("out.txt");
+    ASSERT_EQ(std::system((python + " " + script + " " + path + " > " + out).c_str()), 0);
+    EXPECT_EQ(readBytes(out), "Łączka 12.5 2017-03-14 01:00:00 krótko\n");
+}
+
+TEST(TableBytes, DBase3MemoGoesToADbtFile)
+{
+    TempDir dir;
+    std::string path = dir.file("EXP.DBF");
+    TableSpec spec;
+    spec.layout = Layout::DBase3;
+    spec.fields = {{"KOD", 'C', 0, 4, 0, 0}, {"OPIS", 'M', 0, 10, 0, 0}};
+    ASSERT_TRUE(Table::create(path, spec));
+    {
+        Cursor c(openTable(path));
+        for (const char* text : {"pierwszy opis", "drugi"}) {
+            ASSERT_TRUE(c.appendBlank());
+            ASSERT_TRUE(c.replace("OPIS", std::string(text)));
+        }
+    }
+    std::string bytes = readBytes(path);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x83);
+    EXPECT_EQ(bytes.substr(32 + 2 * 32 + 1 + 1 + 4, 10), "         1"); // the block as ten digits
+    Cursor c(openTable(path));
+    EXPECT_EQ(c.get("OPIS")->text(), "pierwszy opis");
+    ASSERT_TRUE(c.skip());
+    EXPECT_EQ(c.get("OPIS")->text(), "drugi");
+}
+
 // ---------------------------------------------------------------- memo
 
 std::uint32_t be32At(const std::string& b, std::size_t at)
 {
-    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    auto u = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i]));
+    };
     return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
 }
 
@@ -253,12 +327,13 @@ TEST(Memo, LongerValuesGrowAtTheEndShorterOnesReuseTheirBlocks)
         EXPECT_TRUE(t->readRecord(recno, rec));
         const FieldDesc& f = t->fields()[5];
         std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(rec[f.offset + i]);
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(rec[f.offset + i]);
         return v;
     };
     ASSERT_TRUE(c.appendBlank());
     ASSERT_TRUE(c.replace("UWAGI", std::string(50, 'a'))); // 8 + 50 bytes: one 64-byte block
-    EXPECT_EQ(blockOf(1), 8u);                              // the first block after the header
+    EXPECT_EQ(blockOf(1), 8u);                             // the first block after the header
     ASSERT_TRUE(c.appendBlank());
     ASSERT_TRUE(c.replace("UWAGI", "drugi"));
     EXPECT_EQ(blockOf(2), 9u);
@@ -271,10 +346,10 @@ TEST(Memo, LongerValuesGrowAtTheEndShorterOnesReuseTheirBlocks)
     EXPECT_EQ(blockOf(1), 10u);
     ASSERT_TRUE(c.flush());
     std::string fpt = readBytes(dir.file("PRAC.FPT"));
-    EXPECT_EQ(be32At(fpt, 0), 12u);                        // next free block
-    EXPECT_EQ(fpt[6] * 256 + fpt[7], 64);                  // block size
-    EXPECT_EQ(be32At(fpt, 10 * 64), 1u);                   // text
-    EXPECT_EQ(be32At(fpt, 10 * 64 + 4), 6u);               // "krótki": 6 bytes in 1250
+    EXPECT_EQ(be32At(fpt, 0), 12u);          // next free block
+    EXPECT_EQ(fpt[6] * 256 + fpt[7], 64);    // block size
+    EXPECT_EQ(be32At(fpt, 10 * 64), 1u);     // text
+    EXPECT_EQ(be32At(fpt, 10 * 64 + 4), 6u); // "krótki": 6 bytes in 1250
     EXPECT_EQ(c.get("UWAGI")->text(), "krótki");
     ASSERT_TRUE(c.go(2));
     EXPECT_EQ(c.get("UWAGI")->text(), "drugi");
@@ -314,7 +389,8 @@ TEST(Pack, RemovesDeletedRecordsAndCompactsTheMemoFile)
         ASSERT_TRUE(c.deleteRecord());
         // Deleted records are passed over unless asked for.
         std::vector<double> seen;
-        for (Status s = c.goTop(); !c.eof(); s = c.skip()) seen.push_back(c.get("KWOTA")->number());
+        for (Status s = c.goTop(); !c.eof(); s = c.skip())
+            seen.push_back(c.get("KWOTA")->number());
         EXPECT_EQ(seen, (std::vector<double>{1, 3, 5}));
         c.setShowDeleted(true);
         ASSERT_TRUE(c.goTop());
@@ -333,7 +409,8 @@ TEST(Pack, RemovesDeletedRecordsAndCompactsTheMemoFile)
         Cursor c(t);
         EXPECT_EQ(*c.recordCount(), 3u);
         std::vector<std::string> memos;
-        for (Status s = c.goTop(); !c.eof(); s = c.skip()) memos.push_back(c.get("UWAGI")->text().substr(0, 6));
+        for (Status s = c.goTop(); !c.eof(); s = c.skip())
+            memos.push_back(c.get("UWAGI")->text().substr(0, 6));
         EXPECT_EQ(memos, (std::vector<std::string>{"memo 1", "memo 3", "memo 5"}));
     }
     EXPECT_LT(std::filesystem::file_size(dir.file("PRAC.FPT")), memoBefore);
@@ -378,7 +455,8 @@ TEST(Cursor, MovesAndStopsAtBothEnds)
 
 // ---------------------------------------------------------------- bad files
 
-class BadFiles : public ::testing::Test {
+class BadFiles : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -398,7 +476,8 @@ protected:
             Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{exclusive, false});
             ASSERT_FALSE(t);
             EXPECT_EQ(t.status().code(), code) << t.status().message();
-            EXPECT_NE(t.status().message().find(nameInMessage), std::string::npos) << t.status().message();
+            EXPECT_NE(t.status().message().find(nameInMessage), std::string::npos)
+                << t.status().message();
         }
         EXPECT_EQ(readBytes(path), before);
     }
