@@ -1,9 +1,13 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
+#include "shared/lib/version_gate.h"
 #include "shared/ui/qt_dialogs.h"
 #include "shared/ui/zep_application.h"
 #include "shared/ui/zep_window.h"
+#include "shell/comm_ini.h"
 #include "shell/startup.h"
+#include "personnel/ui/main_zep.h"
+#include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
 
@@ -36,6 +40,18 @@ int main(int argc, char* argv[])
     hooks.mainWindowOpen = [] { return zep::handles().isWindow(QStringLiteral("main_obj")); };
     hooks.focusMainWindow = [] {
         zep::handles().focus(QStringLiteral("main_obj"), QStringLiteral("bt_end"));
+    };
+    // START after the environment: the version gate, the login (nobody logged in ends the
+    // program), then the shared tables and the main window.
+    hooks.mainZepRest = [&window] {
+        if (!zep::check_ver())
+            return;
+        if (!zep::run_login(&window)) {
+            window.quit(0);
+            return;
+        }
+        window.setCaption(zep::work_caption());
+        zep::open_main_zep();
     };
 
     zep::ErrHooks& err = zep::errHooks();

@@ -101,6 +101,14 @@ QString comm_ini_caption(const PublicVars& v)
            office + QStringLiteral(") (") + v.text(QStringLiteral("main_adr")) + u')';
 }
 
+QString work_caption(const PublicVars& v)
+{
+    auto line = [&v](const char* name) { return v.text(QString::fromLatin1(name)).trimmed(); };
+    return QStringLiteral("DAVOD o REZUV (") + v.text(QStringLiteral("ap_name")) + u' ' +
+           v.text(QStringLiteral("ap_ver")) + QStringLiteral(") ") + line("line_adr1") + u' ' +
+           line("line_adr2") + u' ' + line("line_adr3");
+}
+
 bool comm_ini(ShellUi& ui, DialogPort& port, IdentityPrompt* identity, const QDate& today)
 {
     PublicVars& v = pub();

@@ -33,6 +33,8 @@ void build_addresses(PublicVars& v = pub());
 // The suite initialisation's caption: "(" ap_name " " ap_ver [" biuro rachunkowe"] ") ("
 // main_adr ")".
 QString comm_ini_caption(const PublicVars& v = pub());
+// The application window's caption once a user has logged in.
+QString work_caption(const PublicVars& v = pub());
 
 // Settings-file steps of the start-up: a damaged file, or a file that cannot be written, is
 // a run-time error for the global error handler. Both give false when the handler ended the

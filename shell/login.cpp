@@ -2,13 +2,16 @@
 
 #include "shared/lib/memfile.h"
 #include "shared/lib/paths.h"
+#include "shared/lib/polish.h"
 #include "shared/lib/table_access.h"
 #include "shell/open_all.h"
 #include "shell/passwords.h"
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 const QString kKody = QStringLiteral("KODY");
 
@@ -32,6 +35,42 @@ store::DateTime toStamp(const QDateTime& t)
 
 } // namespace
 
+namespace
+{
+
+QString shifted(const QString& text, int direction)
+{
+    const qsizetype n = text.trimmed().size();
+    QByteArray bytes = cp1250Bytes(text.left(n));
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((static_cast<unsigned char>(bytes[i]) + direction * int(i + 1)) & 0xFF);
+    return cp1250Text(bytes);
+}
+
+QString lineText(const PublicVars& vars, const char* name)
+{
+    const PubValue* v = vars.find(QString::fromLatin1(name));
+    return v && typeOf(*v) == PubType::Text ? std::get<QString>(*v).trimmed() : QString();
+}
+
+} // namespace
+
+QString crypt_gaq(const QString& text)
+{
+    return shifted(text, 1);
+}
+
+QString decrypt_gaq(const QString& text)
+{
+    return shifted(text, -1);
+}
+
+QString firm_header(const PublicVars& vars)
+{
+    return QStringLiteral("   ") + lineText(vars, "line_adr1") + QStringLiteral("   ") +
+           lineText(vars, "line_adr2") + QStringLiteral("  ") + lineText(vars, "line_adr3");
+}
+
 void clear_login_globals(PublicVars& vars)
 {
     for (const char* name : {"has_imie", "has_nazwisko", "has_user", "has_fol_prt"})
@@ -44,8 +83,7 @@ void clear_login_globals(PublicVars& vars)
 
 LoginLogic::LoginLogic(const LoginMemory& memory, AdminGate gate, DialogPort& port,
                        PublicVars& vars)
-    : m_areas(workAreas()), m_memory(memory),
-      m_gate(std::move(gate)), m_port(port), m_vars(vars)
+    : m_areas(workAreas()), m_memory(memory), m_gate(std::move(gate)), m_port(port), m_vars(vars)
 {
 }
 
@@ -66,9 +104,10 @@ LoginLogic::Step LoginLogic::open(View& view)
     if (!openUserTable()) {
         clearGlobals();
         const PubValue* dir = pub().find(QStringLiteral("sys_dir"));
-        const QString sysDir = dir && typeOf(*dir) == PubType::Text ? std::get<QString>(*dir)
-                                                                    : QString();
-        m_port.message(QStringLiteral("Nie udało się otworzyć pliku haseł w lokalizacji: ") + sysDir,
+        const QString sysDir =
+            dir && typeOf(*dir) == PubType::Text ? std::get<QString>(*dir) : QString();
+        m_port.message(QStringLiteral("Nie udało się otworzyć pliku haseł w lokalizacji: ") +
+                           sysDir,
                        QStringLiteral("Spróbuj ponownie..."), 0, 4000);
         return Step::Refused;
     }
@@ -248,7 +287,9 @@ LoginLogic::Step LoginLogic::confirm(View& view)
 LoginLogic::Step LoginLogic::succeed(View& view, const QString& ident, const QString& password)
 {
     store::Cursor* c = m_areas.cursor("KODY");
-    c->replace("LOG_IN", store::Value(toStamp(m_clock())));
+    // A record locked by another workstation is reported to the user by the write itself; the
+    // login goes on without its stamp.
+    zep::replace(QStringLiteral("LOG_IN"), store::Value(toStamp(m_clock())), kKody);
     c->flush();
 
     view.name = nameLine();

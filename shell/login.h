@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace zep {
+namespace zep
+{
 
 // The login's logic (the window get_user reads its fields, calls this and shows the result).
 //
@@ -24,7 +25,8 @@ namespace zep {
 // A user without a password chooses one at this login: the password is typed twice and the
 // administrator identifier must then be given (the gate) before it is stored. A remembered
 // password of another identifier is never taken as the new password of such a user.
-class LoginLogic {
+class LoginLogic
+{
 public:
     enum class Step {
         Stay,     // the window stays open in entry
@@ -99,5 +101,16 @@ private:
 
 // The login globals as for nobody logged in.
 void clear_login_globals(PublicVars& vars = pub());
+
+// The suite's text shift: the text as long as it is without surrounding blanks, its i-th
+// character (of the untrimmed text) with its code page 1250 code raised (crypt_gaq) or lowered
+// (decrypt_gaq) by i, modulo 256. decrypt_gaq undoes crypt_gaq for a text without leading
+// blanks. Nothing in this program calls them; the suite's other programs do.
+QString crypt_gaq(const QString& text);
+QString decrypt_gaq(const QString& text);
+
+// The user firm's lines in one header: three blanks, line 1, three blanks, line 2, two
+// blanks, line 3 (each trimmed).
+QString firm_header(const PublicVars& vars = pub());
 
 } // namespace zep

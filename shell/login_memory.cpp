@@ -15,9 +15,11 @@
 #include <unistd.h>
 #endif
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 constexpr char kSealMark[] = "sbx1:";
 
@@ -154,7 +156,8 @@ QByteArray LoginMemory::key(bool create) const
     QFile file(m_keyFile);
     if (file.exists()) {
         // A key readable by others is no secret: it is put back to owner only at once.
-        if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) !=
+            0)
             file.setPermissions(kOwnerOnly);
         if (!file.open(QIODevice::ReadOnly))
             return QByteArray();
@@ -206,18 +209,16 @@ std::optional<QString> LoginMemory::unseal(const QString& stored) const
     const QByteArray k = key(false);
     if (k.isEmpty())
         return std::nullopt;
-    const QByteArray box =
-        QByteArray::fromBase64(value.mid(int(sizeof(kSealMark)) - 1).toLatin1());
+    const QByteArray box = QByteArray::fromBase64(value.mid(int(sizeof(kSealMark)) - 1).toLatin1());
     const int minimum = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
     if (box.size() < minimum)
         return std::nullopt;
     QByteArray plain(box.size() - minimum, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(box.size()) -
-                                       crypto_secretbox_NONCEBYTES,
-                                   nonce, reinterpret_cast<const unsigned char*>(k.constData())) != 0)
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(box.size()) - crypto_secretbox_NONCEBYTES, nonce,
+            reinterpret_cast<const unsigned char*>(k.constData())) != 0)
         return std::nullopt;
     return QString::fromUtf8(plain);
 }

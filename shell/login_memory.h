@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace zep {
+namespace zep
+{
 
 // The per-day login memory of a workstation: a settings file named by the day (yyyymmdd) with
 // the extension ".has" in the local suite folder's "logs" (c:\belton\logs through the path
@@ -22,7 +23,8 @@ struct RememberedLogin {
     QString password; // trimmed, in the clear (only in memory)
 };
 
-class LoginMemory {
+class LoginMemory
+{
 public:
     // `logsFolder` is a local path; `keyFile` the local path of the key; `osUser` the
     // workstation user's name. The defaults are the program's own.

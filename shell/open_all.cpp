@@ -6,9 +6,11 @@
 
 #include <QFileInfo>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 struct Row {
     const char* alias;
@@ -84,8 +86,9 @@ bool openUserTable()
     if (workAreas().isOpen("KODY"))
         return true;
     const PubValue* sysDir = pub().find(QStringLiteral("sys_dir"));
-    const QString dir =
-        sysDir && typeOf(*sysDir) == PubType::Text ? fun_pth(std::get<QString>(*sysDir)) : QString();
+    const QString dir = sysDir && typeOf(*sysDir) == PubType::Text
+                            ? fun_pth(std::get<QString>(*sysDir))
+                            : QString();
     return openIn(dir, QStringLiteral("ZEP"), QStringLiteral("KODY"), QStringLiteral("KODY"),
                   false);
 }
@@ -116,7 +119,8 @@ bool SharedTables::open_alg(int algSet, int parSet)
     if (!open_file(setName("ALG_", algSet), QStringLiteral("ALG"), settingText(m_vars, "path_alg")))
         return false;
     closeAlias(QStringLiteral("PAR"));
-    return open_file(setName("PAR_", parSet), QStringLiteral("PAR"), settingText(m_vars, "path_par"));
+    return open_file(setName("PAR_", parSet), QStringLiteral("PAR"),
+                     settingText(m_vars, "path_par"));
 }
 
 bool SharedTables::open_all()

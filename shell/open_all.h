@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace zep {
+namespace zep
+{
 
 // The shared tables: every table the windows use, each open under its fixed alias in the one
 // set of work areas that all windows share.
@@ -16,7 +17,8 @@ namespace zep {
 // `path_urzad`, `path_stanow`, `path_zawod`, `path_gminy`, `path_alg`, `path_par`; empty: the
 // data folder), on tag 1. WPL is the lending register's `wyp_lista`, opened only when VOR.DBC
 // stands in the folder `vor_pth` (empty: the data folder).
-class SharedTables {
+class SharedTables
+{
 public:
     // Folder settings are read from `vars` at each call. Tables of the data folder are named
     // without a folder: the data folder is the current folder.

@@ -2,9 +2,11 @@
 
 #include <sodium.h>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 bool sodiumReady()
 {

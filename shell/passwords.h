@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace zep {
+namespace zep
+{
 
 // The stored form of a user's password (`KODY`.`PASWORD`). A password is never kept in the
 // clear: the field holds libsodium's crypto_pwhash_str (Argon2id, random salt, interactive

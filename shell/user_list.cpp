@@ -3,9 +3,11 @@
 #include "shared/lib/table_access.h"
 #include "shell/open_all.h"
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 QString textOf(store::Cursor& c, const char* field)
 {
@@ -21,9 +23,7 @@ QString twoDigits(int n)
 
 } // namespace
 
-UserList::UserList(DialogPort& port) : m_areas(workAreas()), m_port(port)
-{
-}
+UserList::UserList(DialogPort& port) : m_areas(workAreas()), m_port(port) {}
 
 store::Cursor* UserList::kody() const
 {
@@ -33,7 +33,8 @@ store::Cursor* UserList::kody() const
 bool UserList::open(const QString& sysDir)
 {
     if (!openUserTable()) {
-        m_port.message(QStringLiteral("Nie udało się otworzyć pliku haseł w lokalizacji: ") + sysDir,
+        m_port.message(QStringLiteral("Nie udało się otworzyć pliku haseł w lokalizacji: ") +
+                           sysDir,
                        QStringLiteral("Nic z tego..."), 0, 4000);
         return false;
     }
@@ -257,8 +258,7 @@ UserList::Save UserList::change(std::uint32_t recno, const UserEntry& e)
 
 bool UserList::clearPassword(std::uint32_t recno)
 {
-    return go(recno) && kody()->replace("PASWORD", std::string()).isOk() &&
-           kody()->flush().isOk();
+    return go(recno) && kody()->replace("PASWORD", std::string()).isOk() && kody()->flush().isOk();
 }
 
 bool UserList::block(std::uint32_t recno)

@@ -10,11 +10,12 @@
 #include <optional>
 #include <vector>
 
-namespace zep {
+namespace zep
+{
 
 // A user of KODY as the user list editor shows and writes it.
 struct UserEntry {
-    QString kod;       // identifier, 4 characters
+    QString kod; // identifier, 4 characters
     QString imie;
     QString nazwisko;
     double nrPrac = 0; // number in the employee register
@@ -33,21 +34,22 @@ struct UserRow {
     QString nazwisko;
     QString accMod;
     QString folder;
-    bool blocked = false;     // ACC_MOD, trimmed, is "BLOKADA"
+    bool blocked = false; // ACC_MOD, trimmed, is "BLOKADA"
     bool hasPassword = false;
 };
 
 // The user list editor's logic on the shared alias KODY (tag 1). Every write goes to the disk
 // at once; the record is locked for it by the table engine (a record locked elsewhere is not
 // written and the write reports failure).
-class UserList {
+class UserList
+{
 public:
     enum class Save {
         Stored,
-        Exists,   // a new identifier that a user has already (or an empty one): nothing stored
-        NoUser,   // no current user to change: nothing written
-        TooLong,  // a text longer than its field, or a number too wide: nothing written
-        Failed,   // the record could not be written
+        Exists,  // a new identifier that a user has already (or an empty one): nothing stored
+        NoUser,  // no current user to change: nothing written
+        TooLong, // a text longer than its field, or a number too wide: nothing written
+        Failed,  // the record could not be written
     };
 
     // Works on the program's work areas (alias KODY).

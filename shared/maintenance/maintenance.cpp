@@ -457,6 +457,14 @@ void Maintenance::test_dbf2(const QString& tableName)
 
         if (!defined.empty() && maintenance::sameLayout(storedFields, defined)) {
             dropScratch();
+            // An index file that no longer opens would stop every tag of the table from being
+            // built again; the tag pass rebuilds all of them from the list, so it goes.
+            const std::string index = store::structuralIndexPath(path);
+            if (fs::exists(index)) {
+                auto opened = store::CdxIndex::open(index, storedFields, true);
+                if (!opened && opened.status().code() == Code::IndexMismatch)
+                    removeFile(index);
+            }
         } else {
             dialogs().wait(q(fs::path(path).filename().string()) +
                            QStringLiteral("   Konwersja danych"));
@@ -683,8 +691,9 @@ void Maintenance::pack_dat()
                              report(out.appendBlank(), copyPath, "COPY TO tmp_file", "pack_dat");
                     for (std::size_t j = 0; copied && j < fields.size(); ++j) {
                         auto v = in.get(fields[j].name);
-                        copied = v && report(out.replace(static_cast<int>(j), *v), copyPath,
-                                             "COPY TO tmp_file", "pack_dat");
+                        copied = report(v.status(), path, "COPY TO tmp_file", "pack_dat") &&
+                                 report(out.replace(static_cast<int>(j), *v), copyPath,
+                                        "COPY TO tmp_file", "pack_dat");
                     }
                     ++count;
                 }
@@ -882,7 +891,7 @@ Maintenance::Reindex Maintenance::reindex()
     if (!containerPresent())
         return Reindex::NoContainer;
 
-    setRepThis(false);
+    PrivateVar privateRep("rep_this", false);
     setVar("glob_err", true);
     setVar("glob_file", QStringLiteral("Baza ZEP"));
     if (!openContainer() || repThis()) {
@@ -944,6 +953,9 @@ bool buildDataFolder(const QString& folder)
     fs::create_directories(folder.toStdString(), ec);
     if (!errHandleInstalled())
         installErrHandle();
+    // The verification leaves the handler's switch off, as the program ends after it; a
+    // caller that goes on working gets it back as it was.
+    PrivateVar guard("glob_err", true);
     Maintenance work({folder, [](int) {}, {}});
     return work.wer_struc();
 }

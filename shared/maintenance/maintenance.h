@@ -89,6 +89,9 @@ public:
 
     // Whether all three files of the container are in the data folder.
     bool containerPresent() const;
+    // Opens the container of the data folder exclusively; it stays open and current for the
+    // steps that need it until closeAll(). A failure has met the error handler: false.
+    bool openContainer();
     // Closes the open tables and the container.
     void closeAll();
     // The global handler ended the program's work during the last step.
@@ -103,7 +106,6 @@ private:
     bool report(const store::Status& status, const std::string& file, const char* statement,
                 const char* procedure);
     void pause(int ms);
-    bool openContainer();
     void kontrola(std::vector<schema::TagPlanItem>& plan, std::size_t i, bool erase);
     bool probeExclusive(const std::string& path, bool guarded, const char* procedure);
     bool convertTable(const QString& table, const std::string& path,

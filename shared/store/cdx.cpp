@@ -1,6 +1,8 @@
 #include "shared/store/cdx.h"
 
 #include <algorithm>
+#include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -19,6 +21,10 @@ constexpr int kLeafSpace = 488;     // a leaf's bytes after its 24-byte head
 constexpr int kInteriorSpace = 500; // an interior node's bytes after its 12-byte head
 constexpr std::uint16_t kMaxKey = 240;
 constexpr std::size_t kCacheLimit = 8192; // decoded nodes kept per tag between operations
+// In exclusive use, changed nodes wait in memory for flush(); past this many (in the whole file)
+// they are written at the end of the change. A tag's cache is then trimmed to its changed nodes
+// when it holds more than kCacheLimit besides them.
+constexpr std::size_t kDirtyLimit = 16384;
 
 std::uint16_t rd16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t rd32(const std::uint8_t* p) {
@@ -40,13 +46,26 @@ void wrBe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
 }
 
-int bitLength(std::uint64_t v) {
-    int b = 0;
-    while (v) {
-        ++b;
-        v >>= 1;
+int bitLength(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
+
+// memcmp's order for the short keys of a tree search, eight bytes at a time.
+inline int compareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
     }
-    return b;
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
 }
 
 // "None" in a sibling or free-list pointer: FoxPro writes -1 for siblings and 0 for an empty
@@ -62,8 +81,53 @@ struct Node {
     std::vector<std::uint32_t> recs;
     std::vector<std::uint32_t> kids; // interior only
     bool dirty = false;
+    // Leaf only: the key bytes the leaf keeps after compression and its highest record number,
+    // kept current by the leaf changes below; stored < 0 when they are to be counted afresh.
+    mutable int stored = -1;
+    mutable std::uint32_t maxRec = 0;
 
     std::size_t count() const { return recs.size(); }
+};
+
+// The decoded nodes of one tree by page number: a lookup on every step of every descent, so a
+// plain table rather than a hash (a file of n pages costs n pointers per tag).
+class NodeCache {
+public:
+    Node* find(std::uint32_t off) const {
+        const std::size_t i = off / kPage;
+        return i < m_slots.size() ? m_slots[i].get() : nullptr;
+    }
+    Node* put(std::uint32_t off, std::unique_ptr<Node> n) {
+        const std::size_t i = off / kPage;
+        if (i >= m_slots.size()) m_slots.resize(i + 1);
+        if (!m_slots[i]) ++m_count;
+        m_slots[i] = std::move(n);
+        return m_slots[i].get();
+    }
+    void erase(std::uint32_t off) {
+        const std::size_t i = off / kPage;
+        if (i < m_slots.size() && m_slots[i]) {
+            m_slots[i].reset();
+            --m_count;
+        }
+    }
+    void clear() {
+        m_slots.clear();
+        m_count = 0;
+    }
+    std::size_t size() const { return m_count; }
+    // Drops the nodes that no longer differ from the file.
+    void dropClean() {
+        for (auto& n : m_slots)
+            if (n && !n->dirty) {
+                n.reset();
+                --m_count;
+            }
+    }
+
+private:
+    std::vector<std::unique_ptr<Node>> m_slots;
+    std::size_t m_count = 0;
 };
 
 // Leaf entry widths as FoxPro chooses them: duplicate and trail counts take the bit length of
@@ -109,13 +173,18 @@ struct TagState {
     bool checked = false; // header counters compared with the file during this lock
     bool changed = false; // written during this change: bump the version at its end
     std::uint64_t generation = 0;
-    std::unordered_map<std::uint32_t, std::unique_ptr<Node>> nodes;
+    NodeCache nodes;
 
     const std::uint8_t* key(const Node& n, std::size_t i) const { return &n.keys[i * keyLength]; }
     int interiorCapacity() const { return kInteriorSpace / (keyLength + 8); }
 };
 
 struct CdxFile::Impl {
+    struct Step {
+        Node* node;
+        std::size_t index;
+    };
+
     std::string path;
     std::shared_ptr<File> file;
     bool readOnly = false;
@@ -133,6 +202,11 @@ struct CdxFile::Impl {
     bool exclusiveUse = false; // no other process has the file: no locks, no checks
     bool lockTaken = false;    // the lock byte is held (not so in exclusive use)
     std::unordered_map<std::string, std::uint8_t> pads;
+    // Bumped by every change to the tree in memory; tells whether a failed change altered
+    // anything (in exclusive use, earlier changes may still wait to be written).
+    std::uint64_t alterations = 0;
+    std::uint64_t alterationsAtLock = 0;
+    std::vector<Step> descent; // the path of insertKey and removeKey, reused
 
 
     // ---- errors -------------------------------------------------------------------------
@@ -158,13 +232,14 @@ struct CdxFile::Impl {
         }
         if (exclusive && readOnly)
             return {Code::ReadOnly, "Index file " + path + " is open read-only"};
+        alterationsAtLock = alterations;
         if (exclusiveUse && loaded) {
             lockDepth = 1;
             lockExclusive = exclusive;
             return {};
         }
         if (Status s = lockRaw(exclusive); !s) return s;
-        Status s = refresh();
+        Status s = refresh(exclusive);
         if (!s) unlockNow();
         return s;
     }
@@ -198,10 +273,24 @@ struct CdxFile::Impl {
         (void)file->unlock(CdxFile::kLockOffset, 1);
     }
 
-    // Ends one level of locking; the outermost end of a change writes what it changed.
+    // Ends one level of locking; the outermost end of a change writes what it changed. In
+    // exclusive use the changes stay in memory until flush() (or until there are many of them).
     Status unlock(Status result) {
         if (lockDepth > 1) {
             --lockDepth;
+            return result;
+        }
+        if (exclusiveUse && loaded) {
+            if (!result) {
+                // What was not written cannot be told apart from the failed change's part: all
+                // of it is forgotten, unless the change had not altered anything yet.
+                if (lockExclusive && alterations != alterationsAtLock) dropAll();
+            } else if (dirtyNodes.size() > kDirtyLimit) {
+                result = writeOut();
+                if (!result) dropAll();
+            }
+            if (loaded) trimCaches();
+            unlockNow();
             return result;
         }
         if (lockExclusive) {
@@ -210,6 +299,31 @@ struct CdxFile::Impl {
         }
         unlockNow();
         return result;
+    }
+
+    bool pending() const {
+        if (!dirtyNodes.empty() || !rawWrites.empty() || dir.changed) return true;
+        for (const auto& t : tags)
+            if (t->changed) return true;
+        return false;
+    }
+
+    // Writes what exclusive use kept back; a failure forgets it (the file is read afresh).
+    Status writePending() {
+        if (!loaded || !pending()) return {};
+        Status s = writeOut();
+        if (!s) dropAll();
+        return s;
+    }
+
+    // Exclusive use never refreshes, so the caches are held in bounds here: nodes that match the
+    // file are dropped from a tag holding too many (they are read again when needed).
+    void trimCaches() {
+        auto trim = [](TagState& t) {
+            if (t.nodes.size() > kCacheLimit + kDirtyLimit) t.nodes.dropClean();
+        };
+        trim(dir);
+        for (auto& t : tags) trim(*t);
     }
 
     // ---- reading the file -----------------------------------------------------------------
@@ -236,17 +350,30 @@ struct CdxFile::Impl {
     }
 
     // Compares the file's counters with what this object last saw, and forgets what changed.
-    Status refresh() {
-        auto size = file->size();
-        if (!size) return ioError("cannot read its size", size.status());
+    // A read trusts the counters alone (a node past the size known is checked when met, see
+    // node()); a change also needs the true size, since it may add pages at the end.
+    Status refresh(bool forChange) {
+        std::uint64_t size = fileSize;
+        if (forChange || !loaded) {
+            auto sz = file->size();
+            if (!sz) return ioError("cannot read its size", sz.status());
+            size = *sz;
+        }
         std::uint8_t h[12];
-        if (*size < kHeaderSize + kPage) return damaged("the file is shorter than its header");
+        if (size < kHeaderSize + kPage) return damaged("the file is shorter than its header");
         if (Status s = readAt(0, h, sizeof h); !s) return s;
         const std::uint32_t fl = rd32(h + 4) == kNone ? 0 : rd32(h + 4);
-        const bool same = loaded && *size == fileSize &&
+        const bool same = loaded && size == fileSize &&
                           rd32(h) == dir.root && fl == freeList &&
                           rd32(h + 8) == dir.version;
-        if (!same) return reload(*size);
+        if (!same) {
+            if (!forChange && loaded) {
+                auto sz = file->size();
+                if (!sz) return ioError("cannot read its size", sz.status());
+                size = *sz;
+            }
+            return reload(size);
+        }
         for (auto& t : tags) t->checked = false;
         for (auto& t : tags)
             if (t->nodes.size() > kCacheLimit) t->nodes.clear(), t->generation = ++generationCounter;
@@ -341,10 +468,18 @@ struct CdxFile::Impl {
     }
 
     TagState* findTag(std::string_view name) {
-        std::string up(name);
-        for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        // Names are kept in upper case, and callers mostly give them so.
         for (auto& t : tags)
-            if (t->name == up) return t.get();
+            if (t->name == name) return t.get();
+        auto same = [&](const std::string& n) {
+            if (n.size() != name.size()) return false;
+            for (std::size_t i = 0; i < n.size(); ++i)
+                if (std::toupper(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(n[i]))
+                    return false;
+            return true;
+        };
+        for (auto& t : tags)
+            if (same(t->name)) return t.get();
         return nullptr;
     }
 
@@ -372,16 +507,18 @@ struct CdxFile::Impl {
     // ---- nodes ----------------------------------------------------------------------------
 
     Result<Node*> node(TagState& t, std::uint32_t off) {
-        if (auto it = t.nodes.find(off); it != t.nodes.end()) return it->second.get();
+        if (Node* cached = t.nodes.find(off)) return cached;
+        if (!validPage(off) && off >= fileSize && !lockExclusive) {
+            // Another writer may have grown the file without telling the file header.
+            if (auto sz = file->size(); sz && *sz > fileSize) fileSize = *sz;
+        }
         if (!validPage(off))
             return damaged("node offset " + std::to_string(off) + " in tag " + tagLabel(t));
         std::uint8_t p[kPage];
         if (Status s = readAt(off, p, kPage); !s) return s;
         auto n = std::make_unique<Node>();
         if (Status s = decode(t, off, p, *n); !s) return s;
-        Node* raw = n.get();
-        t.nodes.emplace(off, std::move(n));
-        return raw;
+        return t.nodes.put(off, std::move(n));
     }
 
     std::string tagLabel(const TagState& t) const {
@@ -460,9 +597,35 @@ struct CdxFile::Impl {
         return int(to - from) * leafWidths(kl, maxRec).entryBytes + stored;
     }
 
+    // Key bytes that `k` keeps in a leaf after `prev` (null: first in its leaf).
+    static int storedBytes(const TagState& t, const std::uint8_t* prev, const std::uint8_t* k) {
+        const std::uint16_t kl = t.keyLength;
+        const int trail = trailCount(k, kl, t.pad);
+        const int dup = prev ? sharedPrefix(prev, k, kl - trail) : 0;
+        return kl - dup - trail;
+    }
+
+    // Bytes the whole leaf takes, from its running counts.
+    static int leafSize(const TagState& t, const Node& n) {
+        if (n.stored < 0) {
+            int stored = 0;
+            std::uint32_t maxRec = 0;
+            for (std::size_t i = 0; i < n.count(); ++i) {
+                stored += storedBytes(t, i ? t.key(n, i - 1) : nullptr, t.key(n, i));
+                maxRec = std::max(maxRec, n.recs[i]);
+            }
+            n.stored = stored;
+            n.maxRec = maxRec;
+        }
+        if (n.count() == 0) return 0;
+        return int(n.count()) * leafWidths(t.keyLength, n.maxRec).entryBytes + n.stored;
+    }
+
     void encode(const TagState& t, const Node& n, std::uint8_t* p) const {
         std::memset(p, 0, kPage);
         const std::uint16_t kl = t.keyLength;
+        // 0 interior, 1 root, 2 leaf. FoxPro also sets 4 on a tag's only leaf (observed, not
+        // documented); readers go by bit 2, so the documented values are written.
         std::uint16_t attr = n.leaf ? 2 : 0;
         if (n.offset == t.root) attr |= 1;
         wr16(p, attr);
@@ -507,6 +670,7 @@ struct CdxFile::Impl {
     // ---- pages ----------------------------------------------------------------------------
 
     Result<std::uint32_t> allocPage() {
+        ++alterations;
         dir.changed = true;
         if (freeList != 0) {
             const std::uint32_t off = freeList;
@@ -528,6 +692,7 @@ struct CdxFile::Impl {
     }
 
     void freePage(std::uint32_t off) {
+        ++alterations;
         std::vector<std::uint8_t> p(kPage, 0);
         wr32(p.data(), freeList);
         rawWrites[off] = std::move(p);
@@ -543,8 +708,7 @@ struct CdxFile::Impl {
         n->leaf = leaf;
         n->dirty = true;
         dirtyNodes.emplace_back(&t, *off);
-        Node* raw = n.get();
-        t.nodes[*off] = std::move(n);
+        Node* raw = t.nodes.put(*off, std::move(n));
         t.changed = true;
         return raw;
     }
@@ -557,6 +721,7 @@ struct CdxFile::Impl {
     }
 
     void touch(TagState& t, Node* n) {
+        ++alterations;
         if (!n->dirty) dirtyNodes.emplace_back(&t, n->offset);
         n->dirty = true;
         t.changed = true;
@@ -590,9 +755,9 @@ struct CdxFile::Impl {
         std::vector<std::vector<std::uint8_t>> buffers;
         buffers.reserve(dirtyNodes.size());
         for (auto [t, off] : dirtyNodes) {
-            auto it = t->nodes.find(off);
-            if (it == t->nodes.end() || !it->second->dirty) continue; // freed since, or twice
-            const Node& n = *it->second;
+            const Node* found = t->nodes.find(off);
+            if (!found || !found->dirty) continue; // freed since, or twice
+            const Node& n = *found;
             if (overfull(*t, n))
                 return damaged("node at offset " + std::to_string(off) + " of tag " +
                                tagLabel(*t) + " cannot hold its keys");
@@ -630,7 +795,7 @@ struct CdxFile::Impl {
             if (Status s = writeAt(off, bytes.data(), bytes.size()); !s) return s;
         rawWrites.clear();
         for (auto [t, off] : dirtyNodes)
-            if (auto it = t->nodes.find(off); it != t->nodes.end()) it->second->dirty = false;
+            if (Node* n = t->nodes.find(off)) n->dirty = false;
         dirtyNodes.clear();
         for (TagState* t : all) t->changed = false;
         // Every page allocated at the end has been written, so the file is as long as planned.
@@ -639,14 +804,9 @@ struct CdxFile::Impl {
 
     // ---- tree search -------------------------------------------------------------------------
 
-    struct Step {
-        Node* node;
-        std::size_t index;
-    };
-
     static int compareEntry(const TagState& t, const Node& n, std::size_t i,
                             const std::uint8_t* key, std::uint32_t rec) {
-        if (int c = std::memcmp(t.key(n, i), key, t.keyLength)) return c;
+        if (int c = compareBytes(t.key(n, i), key, t.keyLength)) return c;
         return n.recs[i] < rec ? -1 : (n.recs[i] > rec ? 1 : 0);
     }
 
@@ -668,7 +828,7 @@ struct CdxFile::Impl {
         std::size_t lo = 0, hi = n.count();
         while (lo < hi) {
             std::size_t mid = (lo + hi) / 2;
-            int c = std::memcmp(t.key(n, mid), prefix, len);
+            int c = compareBytes(t.key(n, mid), prefix, len);
             if (c < 0 || (strict && c == 0)) lo = mid + 1;
             else hi = mid;
         }
@@ -743,6 +903,37 @@ struct CdxFile::Impl {
         n.recs.erase(n.recs.begin() + i);
         if (!n.leaf) n.kids.erase(n.kids.begin() + i);
     }
+    // The same for a leaf, keeping its running counts: only the neighbours' compression changes.
+    static void insertLeafEntry(TagState& t, Node& n, std::size_t i, const std::uint8_t* key,
+                                std::uint32_t rec) {
+        insertEntry(t, n, i, key, rec, 0);
+        if (n.stored < 0) return;
+        const std::uint8_t* prev = i > 0 ? t.key(n, i - 1) : nullptr;
+        const std::uint8_t* k = t.key(n, i);
+        int d = storedBytes(t, prev, k);
+        if (i + 1 < n.count()) {
+            const std::uint8_t* next = t.key(n, i + 1);
+            d += storedBytes(t, k, next) - storedBytes(t, prev, next);
+        }
+        n.stored += d;
+        n.maxRec = std::max(n.maxRec, rec);
+    }
+    static void eraseLeafEntry(TagState& t, Node& n, std::size_t i) {
+        const std::uint32_t rec = n.recs[i];
+        if (n.stored >= 0) {
+            const std::uint8_t* prev = i > 0 ? t.key(n, i - 1) : nullptr;
+            const std::uint8_t* k = t.key(n, i);
+            int d = -storedBytes(t, prev, k);
+            if (i + 1 < n.count()) {
+                const std::uint8_t* next = t.key(n, i + 1);
+                d += storedBytes(t, prev, next) - storedBytes(t, k, next);
+            }
+            n.stored += d;
+        }
+        eraseEntry(t, n, i);
+        if (n.stored >= 0 && rec == n.maxRec)
+            n.maxRec = n.recs.empty() ? 0 : *std::max_element(n.recs.begin(), n.recs.end());
+    }
 
     // After the highest entry of path level `level`'s child changed, carries it upwards.
     void fixMax(TagState& t, std::vector<Step>& steps, std::size_t level, const Node* child) {
@@ -776,7 +967,7 @@ struct CdxFile::Impl {
     std::size_t cutPoint(const TagState& t, const Node& n, bool appendedAtEnd) const {
         const std::size_t cnt = n.count();
         if (!n.leaf) return appendedAtEnd ? cnt - 1 : cnt / 2;
-        if (appendedAtEnd && leafBytes(t, n, 0, cnt - 1) <= kLeafSpace) return cnt - 1;
+        if (appendedAtEnd && cnt > 1 && leafBytes(t, n, 0, cnt - 1) <= kLeafSpace) return cnt - 1;
         // The cut nearest the middle that leaves both halves within a leaf.
         const std::size_t mid = cnt / 2;
         for (std::size_t d = 0; d <= mid; ++d) {
@@ -790,7 +981,7 @@ struct CdxFile::Impl {
     }
 
     bool overfull(const TagState& t, const Node& n) const {
-        if (n.leaf) return leafBytes(t, n, 0, n.count()) > kLeafSpace;
+        if (n.leaf) return leafSize(t, n) > kLeafSpace;
         return int(n.count()) > t.interiorCapacity();
     }
 
@@ -807,6 +998,7 @@ struct CdxFile::Impl {
         l->keys.resize(cut * kl);
         l->recs.resize(cut);
         if (!l->leaf) l->kids.resize(cut);
+        l->stored = -1;
         touch(t, l);
         if (Status s = linkRight(t, l, r); !s) return s;
         (void)cnt;
@@ -830,12 +1022,12 @@ struct CdxFile::Impl {
     }
 
     Status insertKey(TagState& t, const std::uint8_t* key, std::uint32_t rec) {
-        std::vector<Step> steps;
+        std::vector<Step>& steps = descent;
         Node* leaf = nullptr;
         std::size_t pos = 0;
         if (Status s = descend(t, key, rec, steps, leaf, pos); !s) return s;
         if (pos < leaf->count() && compareEntry(t, *leaf, pos, key, rec) == 0) return {};
-        insertEntry(t, *leaf, pos, key, rec, 0);
+        insertLeafEntry(t, *leaf, pos, key, rec);
         touch(t, leaf);
         t.generation = ++generationCounter;
         const bool atEnd = pos + 1 == leaf->count();
@@ -851,6 +1043,7 @@ struct CdxFile::Impl {
                 // The root itself is empty: it becomes an empty leaf.
                 n->leaf = true;
                 n->kids.clear();
+                n->stored = -1;
                 touch(t, n);
                 return {};
             }
@@ -897,21 +1090,21 @@ struct CdxFile::Impl {
     }
 
     Status removeKey(TagState& t, const std::uint8_t* key, std::uint32_t rec, bool& found) {
-        std::vector<Step> steps;
+        std::vector<Step>& steps = descent;
         Node* leaf = nullptr;
         std::size_t pos = 0;
         found = false;
         if (Status s = descend(t, key, rec, steps, leaf, pos); !s) return s;
         if (pos >= leaf->count() || compareEntry(t, *leaf, pos, key, rec) != 0) return {};
         found = true;
-        eraseEntry(t, *leaf, pos);
+        eraseLeafEntry(t, *leaf, pos);
         touch(t, leaf);
         t.generation = ++generationCounter;
         if (leaf->count() == 0) return unlinkEmpty(t, steps, leaf);
         if (pos == leaf->count()) fixMax(t, steps, steps.size(), leaf);
         // A leaf left small joins its left neighbour under the same parent when both fit.
         if (!steps.empty() && steps.back().index > 0 &&
-            leafBytes(t, *leaf, 0, leaf->count()) < kLeafSpace / 3) {
+            leafSize(t, *leaf) < kLeafSpace / 3) {
             Step s = steps.back();
             auto lr = node(t, s.node->kids[s.index - 1]);
             if (!lr) return lr.status();
@@ -925,10 +1118,12 @@ struct CdxFile::Impl {
             if (leafBytes(t, joined, 0, joined.count()) <= kLeafSpace) {
                 l->keys = std::move(joined.keys);
                 l->recs = std::move(joined.recs);
+                l->stored = -1;
                 touch(t, l);
                 setEntry(t, *s.node, s.index - 1, t.key(*l, l->count() - 1), l->recs.back());
                 leaf->keys.clear();
                 leaf->recs.clear();
+                leaf->stored = -1;
                 return unlinkEmpty(t, steps, leaf);
             }
         }
@@ -1065,6 +1260,9 @@ struct CdxFile::Impl {
                 if (n->left != prevOff) return damaged("left link in tag " + tagLabel(t));
                 if (n->count() == 0 && n->offset != t.root)
                     return damaged("empty node in tag " + tagLabel(t));
+                if (n->leaf && n->stored >= 0 &&
+                    leafSize(t, *n) != leafBytes(t, *n, 0, n->count()))
+                    return damaged("size of a leaf miscounted in tag " + tagLabel(t));
                 for (std::size_t i = 0; i < n->count(); ++i) {
                     if (!prevKey.empty()) {
                         int c = std::memcmp(prevKey.data(), t.key(*n, i), kl);
@@ -1148,7 +1346,10 @@ void CdxKeyBatch::sort() {
 
 // ---- CdxFile ---------------------------------------------------------------------------------
 
-CdxFile::~CdxFile() = default;
+CdxFile::~CdxFile() {
+    // Changes kept back in exclusive use reach the file at the latest here.
+    if (m_impl && !m_impl->readOnly) (void)m_impl->writePending();
+}
 
 namespace {
 bool validTagName(const std::string& n) {
@@ -1368,12 +1569,18 @@ Status CdxFile::endChange() {
 
 Status CdxFile::flush() {
     if (m_impl->readOnly) return {};
+    // In shared use nothing waits outside a change; in exclusive use the tree is whole
+    // between the single inserts and removes, so it may be written in the middle of a change.
+    if (m_impl->exclusiveUse || m_impl->lockDepth == 0)
+        if (Status s = m_impl->writePending(); !s) return s;
     Status s = m_impl->file->flush();
     return s ? s : m_impl->ioError("flush failed", s);
 }
 
 void CdxFile::setExclusiveUse(bool exclusive) {
-    if (m_impl->lockDepth == 0) m_impl->exclusiveUse = exclusive;
+    if (m_impl->lockDepth != 0) return;
+    if (!exclusive) (void)m_impl->writePending();
+    m_impl->exclusiveUse = exclusive;
 }
 
 void CdxFile::setCharacterKey(std::string_view tag, bool character) {
@@ -1383,6 +1590,13 @@ void CdxFile::setCharacterKey(std::string_view tag, bool character) {
     const std::uint8_t pad = character ? ' ' : '\0';
     m.pads[up] = pad;
     if (TagState* t = m.findTag(up); t && t->pad != pad) {
+        // The cached nodes go: what they hold unwritten is written first (a failure forgets
+        // everything, and the file read afresh takes the pad from `pads`).
+        if (m.lockDepth == 0 && m.pending()) {
+            (void)m.writePending();
+            t = m.findTag(up);
+            if (!t) return;
+        }
         t->pad = pad;
         t->nodes.clear();
         t->generation = ++m.generationCounter;

@@ -25,6 +25,11 @@
 // bumps the version counter of the tag header it touched (and of the file header when pages were
 // allocated or freed or the tag directory changed); before every operation the cached nodes are
 // dropped when those counters, or the file size, differ from what this object last saw.
+//
+// A change is written when it ends (nodes first, then the header counters). A failing write
+// (a full disk) gives Code::WriteFailed naming the file; what this object had in memory is then
+// forgotten and the file read afresh, but a change cut short on the disk can leave the tag
+// damaged: rebuild it.
 
 namespace zep::store {
 
@@ -142,7 +147,7 @@ public:
     Result<std::vector<CdxTagInfo>> tags();
 
     // Adds a tag holding `entries` (sorted here when they are not). A tag of that name already
-    // present gives Code::InvalidArgument. Keys whose length differs from the spec's are refused.
+    // present gives Code::InvalidArgument. Keys of another length than keyLength are refused.
     Status addTag(const CdxTagSpec& spec, CdxKeyBatch entries);
     // Replaces the entries of an existing tag; its header (expression, number) stays.
     Status rebuildTag(std::string_view name, CdxKeyBatch entries);

@@ -1,5 +1,6 @@
 #include "shared/store/cdx_index.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "shared/store/table.h"
@@ -159,7 +160,7 @@ void keep(Status& first, const Status& s) {
 Status CdxIndex::onAppend(const RecordView& rec) {
     if (Status s = m_file->beginChange(); !s) return s;
     Status result;
-    std::string key;
+    std::string& key = m_key;
     for (const auto& tag : m_tags) {
         bool included = false;
         Status s = entryOf(tag, rec, included, key);
@@ -176,22 +177,37 @@ Status CdxIndex::onAppend(const RecordView& rec) {
 }
 
 Status CdxIndex::onChange(const RecordView& before, const RecordView& after) {
-    if (Status s = m_file->beginChange(); !s) return s;
+    // Keys first: a change that moves no entry (a field outside every key) leaves the file alone.
+    // The moves are kept in m_moves[0, count), whose strings keep their room between calls.
+    if (m_moves.size() < m_tags.size()) m_moves.resize(m_tags.size());
+    std::size_t count = 0;
     Status result;
-    std::string oldKey, newKey;
     for (const auto& tag : m_tags) {
-        bool wasIn = false, isIn = false;
-        Status so = entryOf(tag, before, wasIn, oldKey);
-        Status sn = entryOf(tag, after, isIn, newKey);
+        // Neither the key nor the condition reads a changed byte: the entry stays as it is.
+        if (tag.key.sameInputs(before, after) && (!tag.filter || tag.filter->sameInputs(before, after)))
+            continue;
+        Move& m = m_moves[count];
+        m.tag = &tag;
+        m.wasIn = m.isIn = false;
+        m.oldKey.clear();
+        m.newKey.clear();
+        Status so = entryOf(tag, before, m.wasIn, m.oldKey);
+        Status sn = entryOf(tag, after, m.isIn, m.newKey);
         if ((!so && so.code() != Code::NumericOverflow) || (!sn && sn.code() != Code::NumericOverflow)) {
             keep(result, so);
             keep(result, sn);
             continue;
         }
         keep(result, sn);
-        if (wasIn == isIn && (!isIn || oldKey == newKey)) continue;
-        if (wasIn) keep(result, m_file->remove(tag.name, oldKey, before.recno));
-        if (isIn) keep(result, m_file->insert(tag.name, newKey, after.recno));
+        if (m.wasIn == m.isIn && (!m.isIn || m.oldKey == m.newKey)) continue;
+        ++count;
+    }
+    if (count == 0) return result;
+    if (Status s = m_file->beginChange(); !s) return s;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Move& m = m_moves[i];
+        if (m.wasIn) keep(result, m_file->remove(m.tag->name, m.oldKey, before.recno));
+        if (m.isIn) keep(result, m_file->insert(m.tag->name, m.newKey, after.recno));
     }
     Status e = m_file->endChange();
     keep(result, e);

@@ -64,7 +64,8 @@ public:
     // Every tag is updated; then the first failure is returned. Code::NumericOverflow means the
     // index is current but the record's key holds asterisks (it will not be found by a seek
     // for its number); Code::IndexMismatch means a tag had no entry for the record's old key
-    // (the tag no longer matched the table; reindexing repairs it).
+    // (the tag no longer matched the table; reindexing repairs it). A change leaves alone (and
+    // does not evaluate) the tags whose expressions read none of the bytes that changed.
     Status onAppend(const RecordView& rec) override;
     Status onChange(const RecordView& before, const RecordView& after) override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;
@@ -82,9 +83,19 @@ private:
     // Whether `rec` belongs in `tag`, and its key there.
     Status entryOf(const Tag& tag, const RecordView& rec, bool& included, std::string& key) const;
 
+    // One tag's entry to move in onChange.
+    struct Move {
+        const Tag* tag = nullptr;
+        bool wasIn = false, isIn = false;
+        std::string oldKey, newKey;
+    };
+
     std::unique_ptr<CdxFile> m_file;
     std::vector<FieldDesc> m_fields;
     std::vector<Tag> m_tags; // tag number - 1
+    // Reused by every append and change, so that keys are built without allocating.
+    std::vector<Move> m_moves;
+    std::string m_key;
 };
 
 // The structural index file of a table: the table's name with the extension .CDX, found

@@ -83,4 +83,14 @@ Result<std::shared_ptr<File>> FaultyFileSystem::open(const std::string& path, Op
     return std::shared_ptr<File>(std::make_shared<FaultyFile>(*inner, m_faults));
 }
 
+Status FaultyFileSystem::rename(const std::string& from, const std::string& to)
+{
+    if (m_faults->renameBudget == 0)
+        return Status(Code::WriteFailed, "cannot rename \"" + from + "\" to \"" + to + "\"");
+    if (m_faults->renameBudget > 0)
+        --m_faults->renameBudget;
+    ++m_faults->writes;
+    return m_inner->rename(from, to);
+}
+
 } // namespace zep::store

@@ -16,6 +16,8 @@ struct Faults {
     bool failFlush = false;
     bool failTruncate = false;
     bool failOpen = false;
+    // Renames that still succeed before every further one fails; negative: no limit.
+    int renameBudget = -1;
     std::int64_t writes = 0; // write calls that reached the disk (for checks that none did)
 };
 
@@ -29,6 +31,7 @@ public:
     Result<std::shared_ptr<File>> open(const std::string& path, OpenFlags flags) override;
     bool exists(const std::string& path) override { return m_inner->exists(path); }
     Status remove(const std::string& path) override { return m_inner->remove(path); }
+    Status rename(const std::string& from, const std::string& to) override;
     Result<std::vector<std::string>> list(const std::string& folder) override
     {
         return m_inner->list(folder);

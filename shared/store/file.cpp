@@ -125,6 +125,8 @@ public:
         return {};
     }
 
+    void setPath(std::string path) { m_path = std::move(path); }
+
     bool writable = false;
 
 private:
@@ -191,6 +193,34 @@ public:
     {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             return Status(Code::FileAccessDenied, sysError("cannot remove", path));
+        return {};
+    }
+
+    Status rename(const std::string& from, const std::string& to) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        struct stat st {
+        };
+        bool known = ::stat(from.c_str(), &st) == 0;
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return Status(Code::WriteFailed,
+                          sysError("cannot rename", from) + " to \"" + to + "\"");
+        if (known) {
+            auto it = m_open.find({st.st_dev, st.st_ino});
+            if (it != m_open.end())
+                if (auto file = it->second.lock())
+                    file->setPath(to);
+        }
+        // The new name reaches the disk with the folder.
+        auto slash = to.find_last_of('/');
+        std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return Status(Code::WriteFailed, sysError("cannot open the folder", folder));
+        int r = ::fsync(fd);
+        ::close(fd);
+        if (r != 0 && errno != EINVAL)
+            return Status(Code::WriteFailed, sysError("cannot flush the folder", folder));
         return {};
     }
 
@@ -288,6 +318,17 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         m_files.erase(path);
+        return {};
+    }
+    Status rename(const std::string& from, const std::string& to) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        auto it = m_files.find(from);
+        if (it == m_files.end())
+            return Status(Code::WriteFailed, "cannot rename \"" + from + "\": no such file");
+        std::shared_ptr<MemData> data = it->second;
+        m_files.erase(it);
+        m_files[to] = std::move(data);
         return {};
     }
     Result<std::vector<std::string>> list(const std::string& folder) override

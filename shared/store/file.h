@@ -53,6 +53,10 @@ public:
     virtual Result<std::shared_ptr<File>> open(const std::string& path, OpenFlags flags) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual Status remove(const std::string& path) = 0;
+    // Gives the file `from` the name `to` in one step, replacing a file of that name
+    // (within one folder: atomic, and made durable before it returns). A File open under
+    // `from` stays open and is then known by `to`. Failure: Code::WriteFailed.
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
     // Names of the entries of a folder (without the folder).
     virtual Result<std::vector<std::string>> list(const std::string& folder) = 0;
 };

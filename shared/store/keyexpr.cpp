@@ -1,6 +1,7 @@
 #include "shared/store/keyexpr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -208,9 +209,114 @@ struct TextField : Node {
     }
 };
 
+// A number held as digits in the record (N, F) read into a 64-bit mantissa and a scale, when
+// it has few enough digits; the same value decimalFromText gives.
+struct Fixed {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+};
+
+bool fixedFromText(const char* s, std::size_t n, Fixed& out) {
+    std::size_t i = 0;
+    while (i < n && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::uint64_t m = 0;
+    int scale = 0;
+    bool point = false, any = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (m > (UINT64_MAX - 9) / 10) return false;
+            m = m * 10 + std::uint64_t(c - '0');
+            any = true;
+            if (point) ++scale;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) {
+        out = Fixed{};
+        return true;
+    }
+    out.negative = negative;
+    out.mantissa = m;
+    out.scale = scale;
+    return true;
+}
+
+constexpr std::uint64_t kPow10[20] = {1ull,
+                                      10ull,
+                                      100ull,
+                                      1000ull,
+                                      10000ull,
+                                      100000ull,
+                                      1000000ull,
+                                      10000000ull,
+                                      100000000ull,
+                                      1000000000ull,
+                                      10000000000ull,
+                                      100000000000ull,
+                                      1000000000000ull,
+                                      10000000000000ull,
+                                      100000000000000ull,
+                                      1000000000000000ull,
+                                      10000000000000000ull,
+                                      100000000000000000ull,
+                                      1000000000000000000ull,
+                                      10000000000000000000ull};
+
+// formatDecimal for a Fixed, written at `buf` (room for 48 characters); the length, or -1 when
+// the number is beyond the mantissa's reach (the caller then takes the long way).
+int formatFixed(const Fixed& d, int dec, char* buf) {
+    std::uint64_t m = d.mantissa;
+    int scale = d.scale;
+    if (scale > dec) {
+        const int drop = scale - dec;
+        if (drop > 19) return -1;
+        const std::uint64_t p = kPow10[drop];
+        const std::uint64_t rest = m % p;
+        m /= p;
+        // Half away from zero on the decimal digits: the first dropped digit decides.
+        if (rest / kPow10[drop - 1] >= 5) ++m;
+        scale = dec;
+    }
+    if (scale < dec) {
+        const int add = dec - scale;
+        if (add > 19 || m > UINT64_MAX / kPow10[add]) return -1;
+        m *= kPow10[add];
+    }
+    char digits[24];
+    int nd = 0;
+    for (std::uint64_t v = m; v; v /= 10) digits[nd++] = char('0' + v % 10);
+    int at = 0;
+    if (d.negative && m != 0) buf[at++] = '-';
+    // Whole part: the digits above `dec`, "0" when there are none.
+    if (nd <= dec) buf[at++] = '0';
+    for (int k = nd - 1; k >= dec; --k) buf[at++] = digits[k];
+    if (dec > 0) {
+        buf[at++] = '.';
+        for (int k = dec - 1; k >= 0; --k) buf[at++] = k < nd ? digits[k] : '0';
+    }
+    return at;
+}
+
 struct NumberField : Node {
     FieldDesc f;
     explicit NumberField(FieldDesc fd) : f(std::move(fd)) { type = KeyType::Numeric; }
+    // The value of an N or F field as a Fixed; false for other types or too many digits.
+    bool fixed(Eval& e, Fixed& out) const {
+        if (f.type != 'N' && f.type != 'F') return false;
+        const char* p = fieldBytes(e, f);
+        if (!p) {
+            out = Fixed{};
+            return true;
+        }
+        return fixedFromText(p, f.length, out);
+    }
     Decimal number(Eval& e) const override {
         const char* p = fieldBytes(e, f);
         if (!p) return {};
@@ -310,9 +416,24 @@ struct Slice : Node {
 
 struct Str : Node {
     NodePtr arg;
+    const NumberField* field = nullptr; // arg, when it is a field
     int len = 10;
     int dec = 0;
     void text(Eval& e, std::string& out) const override {
+        Fixed x;
+        if (field && field->fixed(e, x)) {
+            char buf[48];
+            for (int k = dec; k >= 0; --k) {
+                const int n = formatFixed(x, k, buf);
+                if (n < 0) break;
+                if (n <= len) {
+                    out.append(std::size_t(len - n), ' ');
+                    out.append(buf, std::size_t(n));
+                    return;
+                }
+            }
+            // Too wide at every width, or beyond the mantissa: the general way decides.
+        }
         const Decimal d = arg->number(e);
         for (int k = dec; k >= 0; --k) {
             std::string s = formatDecimal(d, k);
@@ -385,6 +506,9 @@ struct AndOr : Node {
 class Parser {
 public:
     Parser(std::string_view text, const std::vector<FieldDesc>& fields) : m_s(text), m_fields(fields) {}
+
+    // What the parsed expression reads of a record, in the order met.
+    std::vector<KeyExpr::Span> reads;
 
     Result<NodePtr> parse() {
         auto n = orExpr();
@@ -564,6 +688,7 @@ private:
                 if (upper(f.name) == name.substr(0, 10)) match = &f;
         if (match) {
             const FieldDesc& f = *match;
+            reads.push_back({f.offset, f.length});
             switch (f.type) {
             case 'C': case 'V': case 'Q':
                 return NodePtr(std::make_unique<TextField>(f));
@@ -631,6 +756,7 @@ private:
                 return error("STR() width out of range");
             n->width = static_cast<std::uint16_t>(n->len);
             n->arg = std::move((*a)[0]);
+            n->field = dynamic_cast<const NumberField*>(n->arg.get());
             return NodePtr(std::move(n));
         }
         if (fn == "UPPER" || fn == "LOWER") {
@@ -686,6 +812,7 @@ private:
         if (fn == "DELETED") {
             auto a = args(0, 0, fn);
             if (!a) return a.status();
+            reads.push_back({0, 1});
             return NodePtr(std::make_unique<Deleted>());
         }
         return error("function " + fn + "() is not supported in an index key", Code::Unsupported);
@@ -721,7 +848,28 @@ Result<KeyExpr> KeyExpr::compile(std::string_view text, const std::vector<FieldD
         return Status{Code::InvalidArgument,
                       "Key expression \"" + k.m_text + "\": key width " + std::to_string(k.m_length)};
     k.m_root = std::move(*root);
+    std::vector<Span> spans = std::move(p.reads);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    for (const Span& sp : spans) {
+        if (!k.m_reads.empty() && sp.offset <= k.m_reads.back().offset + k.m_reads.back().length) {
+            Span& last = k.m_reads.back();
+            last.length = std::max(last.length, sp.offset + sp.length - last.offset);
+        } else {
+            k.m_reads.push_back(sp);
+        }
+    }
     return k;
+}
+
+bool KeyExpr::sameInputs(const RecordView& a, const RecordView& b) const {
+    if (a.length != b.length || !a.data || !b.data) return false;
+    for (const Span& sp : m_reads) {
+        // Past the end of the record a field reads as empty in both.
+        if (sp.offset >= a.length) continue;
+        const std::uint32_t n = std::min(sp.length, a.length - sp.offset);
+        if (std::memcmp(a.data + sp.offset, b.data + sp.offset, n) != 0) return false;
+    }
+    return true;
 }
 
 Status KeyExpr::evaluate(const RecordView& rec, std::string& key) const {

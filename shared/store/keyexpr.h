@@ -63,8 +63,19 @@ public:
     // expression is not logical.
     Result<bool> test(const RecordView& rec) const;
 
+    // The record bytes the expression reads: the fields it names (and the deletion byte for
+    // DELETED()), as ascending, non-overlapping [offset, offset + length) spans.
+    struct Span {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    const std::vector<Span>& reads() const { return m_reads; }
+    // Whether two records give the expression the same bytes, hence the same value.
+    bool sameInputs(const RecordView& a, const RecordView& b) const;
+
 private:
     KeyExpr() = default;
+    std::vector<Span> m_reads;
     std::string m_text;
     KeyType m_type = KeyType::Character;
     std::uint16_t m_length = 0;

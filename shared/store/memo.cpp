@@ -244,6 +244,28 @@ Status MemoFile::reset()
     return setNextFree(first);
 }
 
+Result<std::unique_ptr<MemoFile>> MemoFile::createEmptyCopy(FileSystem& fs, const std::string& path)
+{
+    char header[512] = {};
+    std::size_t got = 0;
+    Status s = m_file->read(0, header, sizeof header, &got);
+    if (!s)
+        return s;
+    Result<std::shared_ptr<File>> f = fs.open(path, {true, true, true});
+    if (!f)
+        return f.status();
+    std::shared_ptr<File> file = bufferedFile(*f);
+    s = file->write(0, header, sizeof header);
+    if (!s)
+        return s;
+    std::unique_ptr<MemoFile> memo(new MemoFile(file, path, m_kind));
+    memo->m_blockSize = m_blockSize;
+    s = memo->reset();
+    if (!s)
+        return s;
+    return memo;
+}
+
 Status MemoFile::flush()
 {
     return m_file->flush();

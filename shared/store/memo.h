@@ -31,6 +31,7 @@ public:
                                                   Kind kind, bool write, bool cached);
 
     const std::string& path() const { return m_path; }
+    Kind kind() const { return m_kind; }
     std::uint32_t blockSize() const { return m_blockSize; }
 
     // The bytes of the memo starting at `block`; 0 is the empty memo. A block or length
@@ -43,6 +44,9 @@ public:
     Result<std::uint32_t> write(std::uint32_t oldBlock, std::string_view data, bool picture);
     // Empties the file back to its header (zap and pack).
     Status reset();
+    // A new, empty memo file at `path` (replaced when present) with this one's header (kind,
+    // block size, version), opened for writing through a write-back cache.
+    Result<std::unique_ptr<MemoFile>> createEmptyCopy(FileSystem& fs, const std::string& path);
     Status flush();
 
 private:

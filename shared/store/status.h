@@ -35,6 +35,9 @@ enum class Code {
     FileInUse = 3,          // file is in use (open in this process in a way that excludes this)
     FileExists = 7,         // file already exists
     IndexTagNotFound = 1683, // index tag is not found
+    FileReadOnly = 1718,     // file is read-only
+    InvalidPath = 202,       // invalid path or file name
+    ContainerCorrupt = 1550, // .DBC internal consistency error
 };
 
 // The result of an operation that can fail in normal use. An empty message means success.

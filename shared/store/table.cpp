@@ -97,6 +97,20 @@ bool isMemoType(const FieldDesc& f)
     return f.type == 'M' || f.type == 'G' || f.type == 'W' || (f.type == 'B' && f.length == 10);
 }
 
+// The names a pack writes beside the table (see Table::pack).
+const std::string kPackWork = ".pack";   // the packed table or memo file being written
+const std::string kPackDone = ".packed"; // the packed table, complete on the disk
+
+// The date of the last update into header bytes 1..3.
+Date stampDate(char* b, std::uint8_t version)
+{
+    Date d = today();
+    b[0] = static_cast<char>(isFoxProVersion(version) ? d.year % 100 : d.year - 1900);
+    b[1] = static_cast<char>(d.month);
+    b[2] = static_cast<char>(d.day);
+    return d;
+}
+
 } // namespace
 
 Table::~Table()
@@ -263,6 +277,9 @@ Result<std::shared_ptr<Table>> Table::createTemporary(const std::string& name, T
 Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions options,
                                            std::shared_ptr<FileSystem> fs)
 {
+    Status pending = finishPack(*fs, path);
+    if (!pending)
+        return pending;
     std::shared_ptr<Table> t(new Table());
     t->m_fs = std::move(fs);
     t->m_path = path;
@@ -357,6 +374,12 @@ Status Table::load(bool writeAllowed)
         link.erase(std::find(link.begin(), link.end(), '\0'), link.end());
         m_backlink = link;
     }
+    if (m_options.trustFileSize) {
+        Result<std::uint32_t> n = countFromSize();
+        if (!n)
+            return n.status();
+        m_count = *n;
+    }
     Result<std::uint64_t> size = m_io->size();
     if (!size)
         return size.status();
@@ -402,8 +425,28 @@ Status Table::load(bool writeAllowed)
 
 // ---------------------------------------------------------------- header
 
+Result<std::uint32_t> Table::countFromSize()
+{
+    Result<std::uint64_t> size = m_io->size();
+    if (!size)
+        return size.status();
+    if (*size < m_headerLength)
+        return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
+    std::uint64_t n = (*size - m_headerLength) / m_recordLength;
+    if (n > 0xFFFFFFFFull)
+        return corrupt(Code::TableCorrupt, m_path, "the file is too long");
+    return static_cast<std::uint32_t>(n);
+}
+
 Status Table::readHeaderCount()
 {
+    if (m_options.trustFileSize) {
+        Result<std::uint32_t> n = countFromSize();
+        if (!n)
+            return n.status();
+        m_count = *n;
+        return {};
+    }
     unsigned char b[4];
     std::size_t got = 0;
     Status s = m_io->read(4, b, 4, &got);
@@ -418,11 +461,8 @@ Status Table::readHeaderCount()
 Status Table::writeHeaderCount()
 {
     char b[8];
-    Date d = today();
     b[0] = static_cast<char>(m_version);
-    b[1] = static_cast<char>(isFoxProVersion(m_version) ? d.year % 100 : d.year - 1900);
-    b[2] = static_cast<char>(d.month);
-    b[3] = static_cast<char>(d.day);
+    Date d = stampDate(b + 1, m_version);
     putLe32(b + 4, m_count);
     m_lastUpdate = d;
     return m_io->write(0, b, 8);
@@ -976,60 +1016,136 @@ Status Table::pack()
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (isMemoType(m_fields[i]))
             memoFields.push_back(static_cast<int>(i));
-    // First every memo of the records that stay is read, so that a damaged memo file stops
-    // the pack before anything is changed.
-    std::vector<std::uint32_t> keep;
-    std::vector<std::string> memos;
+    const std::string work = m_path + kPackWork;
+    const std::string done = m_path + kPackDone;
+    const std::string memoPath = m_memo ? m_memo->path() : std::string();
+    const std::string memoWork = memoPath + kPackWork;
+    const MemoFile::Kind memoKind = m_memo ? m_memo->kind() : MemoFile::Kind::Fpt;
+
+    // Until the table is renamed `done`, nothing but the new files has changed: a failure
+    // removes them and leaves the table as it was.
+    std::shared_ptr<File> raw;
+    std::shared_ptr<File> out;
+    std::unique_ptr<MemoFile> memoOut;
+    auto fail = [&](const Status& why) {
+        memoOut.reset();
+        out.reset();
+        raw.reset();
+        (void)m_fs->remove(work);
+        if (m_memo)
+            (void)m_fs->remove(memoWork);
+        return Status(why.code(), "the table \"" + m_path + "\" was not packed: " + why.message());
+    };
+
+    std::string header(m_headerLength, '\0');
+    std::size_t got = 0;
+    s = m_io->read(0, header.data(), header.size(), &got);
+    if (!s)
+        return s;
+    if (got < m_headerLength)
+        return corrupt(Code::TableCorrupt, m_path, "the header is cut short");
+    Result<std::shared_ptr<File>> opened = m_fs->open(work, {true, true, true});
+    if (!opened)
+        return fail(opened.status());
+    raw = *opened;
+    out = bufferedFile(raw);
+    if (m_memo) {
+        Result<std::unique_ptr<MemoFile>> mf = m_memo->createEmptyCopy(*m_fs, memoWork);
+        if (!mf)
+            return fail(mf.status());
+        memoOut = std::move(*mf);
+    }
+    std::uint32_t kept = 0;
     std::string rec;
     for (std::uint32_t r = 1; r <= m_count; ++r) {
         s = readRecord(r, rec);
         if (!s)
-            return s;
+            return fail(s);
         if (rec[0] == '*')
             continue;
-        keep.push_back(r);
         for (int f : memoFields) {
             Result<std::uint32_t> block = memoPointer(rec, f);
             if (!block)
-                return block.status();
+                return fail(block.status());
             Result<std::string> data = m_memo->read(*block);
             if (!data)
-                return data.status();
-            memos.push_back(std::move(*data));
+                return fail(data.status());
+            Result<std::uint32_t> placed = memoOut->write(0, *data, memoPicture(f));
+            if (!placed)
+                return fail(placed.status());
+            setMemoPointer(rec, f, *placed);
         }
+        s = out->write(std::uint64_t(m_headerLength) + std::uint64_t(kept) * m_recordLength,
+                       rec.data(), m_recordLength);
+        if (!s)
+            return fail(s);
+        ++kept;
+    }
+    Date day = stampDate(&header[1], m_version);
+    putLe32(&header[4], kept);
+    s = out->write(0, header.data(), header.size());
+    if (s)
+        s = out->write(std::uint64_t(m_headerLength) + std::uint64_t(kept) * m_recordLength, "\x1A",
+                       1);
+    if (s)
+        s = out->flush();
+    if (s && memoOut)
+        s = memoOut->flush();
+    if (!s)
+        return fail(s);
+    memoOut.reset();
+    // The packed file is held exclusively before it takes the table's name.
+    auto locks = std::make_unique<TableLocks>(raw);
+    Result<bool> exclusive = locks->lockOpen(true);
+    if (!exclusive || !*exclusive) {
+        locks.reset();
+        return fail(exclusive ? Status(Code::FileAccessDenied, "\"" + work + "\" is in use")
+                              : exclusive.status());
+    }
+
+    s = m_fs->rename(work, done);
+    if (!s) {
+        locks.reset();
+        return fail(s);
     }
     if (m_memo) {
-        s = m_memo->reset();
-        if (!s)
-            return s;
-    }
-    std::size_t m = 0;
-    for (std::uint32_t i = 0; i < keep.size(); ++i) {
-        s = readRecord(keep[i], rec);
-        if (!s)
-            return s;
-        for (int f : memoFields) {
-            Result<std::uint32_t> block = m_memo->write(0, memos[m++], memoPicture(f));
-            if (!block)
-                return block.status();
-            setMemoPointer(rec, f, *block);
+        s = m_fs->rename(memoWork, memoPath);
+        if (!s) {
+            locks.reset();
+            Status undone = m_fs->remove(done);
+            Status reported = fail(s);
+            if (!undone)
+                return Status(s.code(), reported.message() + "; the packed copy \"" + done +
+                                            "\" could not be removed: " + undone.message());
+            return reported;
         }
-        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(i) * m_recordLength,
-                        rec.data(), m_recordLength);
-        if (!s)
-            return s;
     }
-    m_count = static_cast<std::uint32_t>(keep.size());
-    std::uint64_t end = std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength;
-    s = m_io->truncate(end);
-    if (s)
-        s = m_io->write(end, "\x1A", 1);
-    if (s)
-        m_headerDirty = true;
-    if (s)
-        s = flush();
-    if (!s)
-        return s;
+    Status named = m_fs->rename(done, m_path);
+
+    // From here on the table works on the packed files, whether or not the last rename
+    // succeeded (if not, the next open gives the file its name). What the old cache still
+    // holds goes to the replaced files, which no one reads again.
+    m_memo.reset();
+    m_io.reset();
+    m_locks->releaseAll();
+    m_locks = std::move(locks);
+    m_raw = std::move(raw);
+    m_io = std::move(out);
+    m_count = kept;
+    m_headerDirty = false;
+    m_lastUpdate = day;
+    if (!memoPath.empty()) {
+        Result<std::unique_ptr<MemoFile>> mf =
+            MemoFile::open(*m_fs, memoPath, memoKind, true, true);
+        if (!mf)
+            return mf.status();
+        m_memo = std::move(*mf);
+    }
+    if (!named)
+        return Status(named.code(), "the table \"" + m_path + "\" was packed into \"" + done +
+                                        "\", which takes the table's name when it is opened "
+                                        "again: " +
+                                        named.message());
     if (m_index) {
         return noteIndex(m_index->rebuild(
             m_count, [this, buf = std::string()](std::uint32_t r) mutable -> Result<RecordView> {
@@ -1042,6 +1158,36 @@ Status Table::pack()
     return {};
 }
 
+Status Table::finishPack(FileSystem& fs, const std::string& path)
+{
+    const std::string done = path + kPackDone;
+    if (!fs.exists(done))
+        return {};
+    const std::string folder = folderOf(path);
+    const std::string name = fileOf(path);
+    auto dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    auto unfinished = [&](const Status& why) {
+        return Status(Code::TableCorrupt, "table \"" + path +
+                                              "\" is damaged: an interrupted "
+                                              "pack could not be finished: " +
+                                              why.message());
+    };
+    for (const char* ext : {".FPT", ".DBT", ".DCT"}) {
+        std::string memo = findIgnoringCase(fs, folder, stem + ext + kPackWork);
+        if (memo.empty())
+            continue;
+        Status s = fs.rename(memo, memo.substr(0, memo.size() - kPackWork.size()));
+        if (!s && fs.exists(memo))
+            return unfinished(s);
+    }
+    Status s = fs.rename(done, path);
+    // Another process may have finished it first.
+    if (!s && fs.exists(done))
+        return unfinished(s);
+    return {};
+}
+
 Status Table::zap()
 {
     Status s = ensureWritable();
@@ -1050,12 +1196,21 @@ Status Table::zap()
     if (!m_options.exclusive)
         return Status(Code::NotExclusive,
                       "the table \"" + m_path + "\" must be opened exclusively");
+    // The header first: from then on the table is empty whatever is left behind it.
+    const std::uint32_t count = m_count;
     m_count = 0;
+    s = writeHeaderCount();
+    if (s)
+        s = m_io->flush();
+    if (!s) {
+        m_count = count;
+        m_headerDirty = true; // the cache still holds the old count: write it back
+        return s;
+    }
+    m_headerDirty = false;
     s = m_io->truncate(m_headerLength);
     if (s)
         s = m_io->write(m_headerLength, "\x1A", 1);
-    if (s)
-        m_headerDirty = true;
     if (s && m_memo)
         s = m_memo->reset();
     if (s)

@@ -39,6 +39,11 @@ struct TableSpec {
 struct OpenOptions {
     bool exclusive = false;
     bool readOnly = false;
+    // For repairing a table whose header counts more (or fewer) records than its file holds:
+    // every record count is taken from the file's size instead of the header (whole records
+    // only; a partial record at the end is not counted). Opening writes nothing; the header
+    // gets the count only when the table is changed and flushed.
+    bool trustFileSize = false;
 };
 
 // One open table file with its memo file. Shared by the cursors (work areas) that have it
@@ -113,11 +118,20 @@ public:
     // Code::RecordLocked; read-only table: Code::ReadOnly).
     Status setDeleted(std::uint32_t recno, bool deleted);
 
-    // Removes the deleted records and compacts the memo file; empties the table (zap).
-    // Both need exclusive use (else Code::NotExclusive) and rebuild the index.
-    // A failing disk gives Code::WriteFailed. Pack rewrites the files in place: a crash
-    // in the middle leaves them damaged.
+    // Removes the deleted records and compacts the memo file. Needs exclusive use (else
+    // Code::NotExclusive) and rebuilds the index. All or nothing: the packed table and memo
+    // are written to new files beside them ("NAME.DBF.pack", "NAME.FPT.pack") and handed to
+    // the disk; the table's file is then renamed "NAME.DBF.packed" (from here on the pack
+    // counts as done), the memo file takes its name, and last the table. A pack interrupted
+    // after that first rename (a crash) is finished by the next open of the table, so the
+    // table and its memo file are always seen as the pair before or the pair after.
+    // A failure before it (a failing disk: Code::WriteFailed, a damaged memo) leaves the
+    // files as they were and the table open as before.
     Status pack();
+    // Empties the table in place. Needs exclusive use and rebuilds the index. The header's
+    // count goes to 0 and reaches the disk first, then the file and the memo file are cut
+    // back; a failure at any step is returned, and the header never counts records the file
+    // lacks (a crash in the middle leaves an empty table with unused bytes behind it).
     Status zap();
     // Writes what is cached (exclusive use) and hands the table, its memo file and its index
     // to the disk; a failing disk gives Code::WriteFailed.
@@ -151,6 +165,8 @@ public:
 private:
     Table() = default;
     Status load(bool writeAllowed);
+    Result<std::uint32_t> countFromSize();
+    static Status finishPack(FileSystem& fs, const std::string& path);
     Status readHeaderCount();
     Status writeHeaderCount();
     Status noteIndex(const Status& s);

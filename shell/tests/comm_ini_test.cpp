@@ -124,3 +124,15 @@ TEST_F(CommIniTest, DeclaresTheLibraryStateAndWritesOnlyTabKur)
 
 } // namespace
 } // namespace zep::testing
+
+TEST(WorkCaption, NamesTheProgramAndTheTrimmedFirmLines)
+{
+    zep::PublicVars v;
+    v.declare(QStringLiteral("ap_name"), QStringLiteral("Belton-ZEP"));
+    v.declare(QStringLiteral("ap_ver"), QStringLiteral("v.1.13"));
+    v.declare(QStringLiteral("line_adr1"), QStringLiteral(" Firma  "));
+    v.declare(QStringLiteral("line_adr2"), QStringLiteral("ul. Długa 1 "));
+    v.declare(QStringLiteral("line_adr3"), QStringLiteral("Warszawa"));
+    EXPECT_EQ(zep::work_caption(v),
+              QStringLiteral("DAVOD o REZUV (Belton-ZEP v.1.13) Firma ul. Długa 1 Warszawa"));
+}

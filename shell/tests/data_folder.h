@@ -1,9 +1,9 @@
 #pragma once
 
-#include "shared/schema/tables.h"
-#include "shared/schema/tags.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/table_access.h"
+#include "shared/schema/tables.h"
+#include "shared/schema/tags.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/dbc.h"
 #include "shared/store/session.h"
@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace zep::testing {
+namespace zep::testing
+{
 
 // A container `name` in `folder` with the tables named (every table of the schema when
 // `names` is empty), each empty, with its structural index and every tag of its definition.
@@ -45,7 +46,8 @@ inline void makeDataFolder(const QString& folder, const std::vector<std::string>
 
 // A data folder in a temporary folder, made the current folder (as the start-up makes it);
 // the program's work areas and containers are closed and the folder left at the end.
-class DataFolderScope {
+class DataFolderScope
+{
 public:
     explicit DataFolderScope(const std::vector<std::string>& names = {})
         : m_old(QDir::currentPath())

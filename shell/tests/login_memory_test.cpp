@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
-class LoginMemoryTest : public ::testing::Test {
+class LoginMemoryTest : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString logs = dir.path() + QStringLiteral("/logs");
@@ -42,14 +45,14 @@ TEST_F(LoginMemoryTest, ThePasswordIsSealedAndComesBackOnlyToTheSameWorkstationU
     EXPECT_FALSE(LoginMemory(logs, key, QStringLiteral("piotr")).read(day));
     EXPECT_FALSE(memory.read(day.addDays(1)));
     // Another key (another user's configuration) cannot open the password.
-    auto foreign = LoginMemory(logs, dir.path() + QStringLiteral("/other.key"),
-                               QStringLiteral("anna"))
-                       .read(day);
+    auto foreign =
+        LoginMemory(logs, dir.path() + QStringLiteral("/other.key"), QStringLiteral("anna"))
+            .read(day);
     ASSERT_TRUE(foreign);
     EXPECT_TRUE(foreign->password.isEmpty());
 
-    EXPECT_EQ(QFile(key).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
-                                           QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFile(key).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
 }
 

@@ -1,6 +1,7 @@
 #include "shell/login.h"
 
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/polish.h"
 #include "shared/lib/table_access.h"
 #include "shell/declare.h"
 #include "shell/open_all.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
 using Step = LoginLogic::Step;
 using testing::addUser;
@@ -21,7 +24,8 @@ using testing::userField;
 const QDateTime kNow(QDate(2024, 3, 5), QTime(8, 30, 15));
 
 // A data folder with a user table, a logs folder and the login over them.
-class LoginFixture {
+class LoginFixture
+{
 public:
     LoginFixture()
     {
@@ -38,7 +42,12 @@ public:
     {
         if (!m_login) {
             m_login = std::make_unique<LoginLogic>(
-                memory, [this] { ++gateAsked; return gateAnswer; }, port, vars);
+                memory,
+                [this] {
+                    ++gateAsked;
+                    return gateAnswer;
+                },
+                port, vars);
             m_login->setClock([] { return kNow; });
         }
         return *m_login;
@@ -70,17 +79,32 @@ TEST(Login, Outcomes)
 {
     const std::vector<Case> cases = {
         {"unknown identifier", "XY", {{"a", ""}}, Step::Stay, "", ""},
-        {"blocked", "bl", {{"x", ""}}, Step::Refused,
-         "Twój identyfikator został zablokowany przez administratora...", ""},
-        {"wrong password", "AB", {{"zle", ""}}, Step::Refused,
-         "Wiesz co... włamywaczu? ...spadaj! :)", ""},
+        {"blocked",
+         "bl",
+         {{"x", ""}},
+         Step::Refused,
+         "Twój identyfikator został zablokowany przez administratora...",
+         ""},
+        {"wrong password",
+         "AB",
+         {{"zle", ""}},
+         Step::Refused,
+         "Wiesz co... włamywaczu? ...spadaj! :)",
+         ""},
         {"letter case and a leading blank", " ab", {{" tAJNE", ""}}, Step::Accepted, "", "AB  "},
         {"plain password of older data", "abcd", {{"STARE ", ""}}, Step::Accepted, "", "ABCD"},
-        {"no password yet: typed twice", "nowy", {{"Nowe1", ""}, {"Nowe1", "nowe2"},
-                                                  {"Nowe1", "Nowe1 "}},
-         Step::Accepted, "", "NOWY"},
-        {"identifier or password empty", "AB", {{"", ""}}, Step::Stay,
-         "Musisz podać identyfikator i hasło... (jeśli nie znasz, wciśnij ESC)", ""},
+        {"no password yet: typed twice",
+         "nowy",
+         {{"Nowe1", ""}, {"Nowe1", "nowe2"}, {"Nowe1", "Nowe1 "}},
+         Step::Accepted,
+         "",
+         "NOWY"},
+        {"identifier or password empty",
+         "AB",
+         {{"", ""}},
+         Step::Stay,
+         "Musisz podać identyfikator i hasło... (jeśli nie znasz, wciśnij ESC)",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,8 +134,7 @@ TEST(Login, Outcomes)
             const QString stored = QString::fromStdString(userField(c.user, "PASWORD"));
             EXPECT_TRUE(isHashedPassword(stored)) << stored.toStdString();
             EXPECT_TRUE(decr_pas(view.password, stored));
-            EXPECT_FALSE(
-                QString::fromStdString(userField(c.user, "PASWORD")).isEmpty());
+            EXPECT_FALSE(QString::fromStdString(userField(c.user, "PASWORD")).isEmpty());
             EXPECT_EQ(f.login().remembered().login, QStringLiteral("AB"));
             auto pair = f.memory.read(kNow.date());
             ASSERT_TRUE(pair);
@@ -192,6 +215,24 @@ TEST(Login, WithoutTheLogsFolderNothingIsRemembered)
     view.password = QStringLiteral("Tajne");
     EXPECT_EQ(f.login().confirm(view), Step::Accepted);
     EXPECT_FALSE(QDir(f.logs).exists());
+}
+
+TEST(Login, TextShift)
+{
+    const struct {
+        QByteArray text;
+        QByteArray crypted;
+    } cases[] = {
+        {"", ""},
+        {"ABC", "BDF"},
+        {"AB  ", "BD"},                                         // trailing blanks are not shifted
+        {QByteArray("\xff\xfe", 2), QByteArray("\x00\x00", 2)}, // codes wrap round past 255
+    };
+    for (const auto& c : cases) {
+        const QString text = cp1250Text(c.text);
+        EXPECT_EQ(cp1250Bytes(crypt_gaq(text)), c.crypted) << c.text.toStdString();
+        EXPECT_EQ(cp1250Bytes(decrypt_gaq(crypt_gaq(text))), c.text.trimmed());
+    }
 }
 
 } // namespace

@@ -9,17 +9,20 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
 using testing::makeDataFolder;
 
-const char* const kRequired[] = {"KODY", "DZ",   "PRAC", "DAY",  "LST",   "LSS",   "A_LST",
-                                 "A_SKL", "PSKL", "LUN",  "SZ_P", "SZ_PL", "SZ_L",  "SZ_LL",
-                                 "UDN",  "PRW",  "LIM",  "UMZ",  "UML"};
+const char* const kRequired[] = {"KODY",  "DZ",   "PRAC", "DAY",  "LST",   "LSS",  "A_LST",
+                                 "A_SKL", "PSKL", "LUN",  "SZ_P", "SZ_PL", "SZ_L", "SZ_LL",
+                                 "UDN",   "PRW",  "LIM",  "UMZ",  "UML"};
 const char* const kRedirectable[] = {"SKL", "SZ_S", "SZ_SL", "URZ", "ST", "ZW", "GM", "ALG", "PAR"};
 
-class OpenAllTest : public ::testing::Test {
+class OpenAllTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -128,7 +131,8 @@ TEST_F(OpenAllTest, TheLendingRegisterOpensWhenItsContainerStandsInItsFolder)
     ASSERT_TRUE(store::Database::create((vor + QStringLiteral("/VOR")).toStdString()));
     auto db = store::Database::open((vor + QStringLiteral("/VOR")).toStdString());
     ASSERT_TRUE(db);
-    ASSERT_TRUE((*db)->addTable("wyp_lista", {{"KOD_P", 'N', 1, 6, 0, 0}, {"OPIS", 'C', 7, 40, 0, 0}}));
+    ASSERT_TRUE(
+        (*db)->addTable("wyp_lista", {{"KOD_P", 'N', 1, 6, 0, 0}, {"OPIS", 'C', 7, 40, 0, 0}}));
     db->reset();
     vars.set(QStringLiteral("vor_pth"), vor);
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
 TEST(Passwords, TheHashedFormFitsThePasswordFieldAndCarriesItsMark)
 {

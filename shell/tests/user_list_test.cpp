@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
 using testing::addUser;
 using testing::userField;
 
-class UserListTest : public ::testing::Test {
+class UserListTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -84,9 +87,24 @@ TEST_F(UserListTest, TextsLongerThanTheirFieldsAreRefusedNotCut)
         const char* what;
         UserEntry e;
     } cases[] = {
-        {"first name of 20", [&] { auto e = entry("ABCD"); e.imie = QString(20, u'x'); return e; }()},
-        {"employee number", [&] { auto e = entry("ABCD"); e.nrPrac = 123456; return e; }()},
-        {"information", [&] { auto e = entry("ABCD"); e.info = QString(201, u'i'); return e; }()},
+        {"first name of 20",
+         [&] {
+             auto e = entry("ABCD");
+             e.imie = QString(20, u'x');
+             return e;
+         }()},
+        {"employee number",
+         [&] {
+             auto e = entry("ABCD");
+             e.nrPrac = 123456;
+             return e;
+         }()},
+        {"information",
+         [&] {
+             auto e = entry("ABCD");
+             e.info = QString(201, u'i');
+             return e;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

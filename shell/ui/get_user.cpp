@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace zep {
+namespace zep
+{
 
 get_user::get_user(const LoginMemory& memory, LoginLogic::AdminGate gate, QWidget* parent)
     : ZepWindow(parent), m_logic(memory, std::move(gate))
@@ -26,6 +27,7 @@ get_user::get_user(const LoginMemory& memory, LoginLogic::AdminGate gate, QWidge
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         if (maxLength > 0)
             e->setMaxLength(maxLength);
         e->installEventFilter(this);
@@ -74,7 +76,9 @@ get_user::get_user(const LoginMemory& memory, LoginLogic::AdminGate gate, QWidge
     LoginLogic::View view;
     m_refusedAtOpen = m_logic.open(view) == LoginLogic::Step::Refused;
     m_verdict = m_refusedAtOpen;
-    show(view);
+    m_repeat->hide();
+    m_repeatLabel->hide();
+    showView(view);
     m_ident->setFocus();
 }
 
@@ -85,7 +89,7 @@ int get_user::exec()
     return ZepWindow::exec();
 }
 
-void get_user::show(const LoginLogic::View& view)
+void get_user::showView(const LoginLogic::View& view)
 {
     m_name->setText(view.name);
     m_ident->setText(view.ident);
@@ -94,9 +98,6 @@ void get_user::show(const LoginLogic::View& view)
     if (view.showRepeat) {
         m_repeat->show();
         m_repeatLabel->show();
-    } else if (!m_repeat->isVisibleTo(this)) {
-        m_repeat->hide();
-        m_repeatLabel->hide();
     }
     switch (view.focus) {
     case LoginLogic::Focus::Ident:
@@ -128,7 +129,7 @@ void get_user::apply(LoginLogic::Step step, const LoginLogic::View& view)
 {
     switch (step) {
     case LoginLogic::Step::Stay:
-        show(view);
+        showView(view);
         break;
     case LoginLogic::Step::Accepted:
         m_name->setText(view.name);
@@ -178,6 +179,13 @@ bool get_user::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         const int key = static_cast<QKeyEvent*>(event)->key();
+        // Leaving the identifier by the keyboard (the focus change alone is not always
+        // reported while the window is not the active one).
+        if (edit == m_ident && (key == Qt::Key_Tab || key == Qt::Key_Return ||
+                                key == Qt::Key_Enter || key == Qt::Key_Backtab))
+            leaveIdent();
+        if (m_verdict)
+            return true;
         if (edit && (key == Qt::Key_Return || key == Qt::Key_Enter ||
                      (key == Qt::Key_Backspace && edit->text().isEmpty()))) {
             focusNextChild();
@@ -190,7 +198,8 @@ bool get_user::eventFilter(QObject* watched, QEvent* event)
 bool run_login(QWidget* parent)
 {
     LoginMemory memory;
-    get_user window(memory, [] { return has_og::ask(); }, parent);
+    get_user window(
+        memory, [] { return has_og::ask(); }, parent);
     window.exec();
     return !(shell_vars::text(QStringLiteral("has_imie")).trimmed().isEmpty() &&
              shell_vars::text(QStringLiteral("has_nazwisko")).trimmed().isEmpty());

@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace zep {
+namespace zep
+{
 
 // The login window (modal, centred, always on top, no close box, no minimise or maximise
 // buttons), captioned "Logowanie użytkownika systemu " followed by `glob_sys`. Controls: the
@@ -20,7 +21,8 @@ namespace zep {
 // `Command1` ("Zatwierdź...") and `Command2` ("Rezygnacja"). Enter moves on as Tab does;
 // Backspace in an empty field moves on too; Esc cancels. The outcome is in the login
 // globals (LoginLogic).
-class get_user final : public ZepWindow {
+class get_user final : public ZepWindow
+{
     Q_OBJECT
 public:
     // `gate` asks for the administrator identifier before a first password is stored.
@@ -36,7 +38,7 @@ protected:
     void done(int result) override;
 
 private:
-    void show(const LoginLogic::View& view);
+    void showView(const LoginLogic::View& view);
     LoginLogic::View read() const;
     void apply(LoginLogic::Step step, const LoginLogic::View& view);
     void leaveIdent();

@@ -12,6 +12,12 @@
 #include "shell/ui/shell_vars.h"
 #include "shell/ui/starter.h"
 #include "shell/ui/stop_sys_window.h"
+#include "shell/ui/user_list_window.h"
+#include "shell/ui/has_og.h"
+#include "shared/maintenance/check_sys.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -138,6 +144,25 @@ void ShellWindow::koniec_pracy()
                        [this] { quit(0); }});
 }
 
+void ShellWindow::runCheckSys(int option)
+{
+    CheckSysHooks hooks;
+    hooks.mainWindowOpen = [] { return handles().isWindow(QStringLiteral("main_obj")); };
+    hooks.askAdministrator = [this] { return has_og::ask({}, this); };
+    hooks.closeAll = [] {
+        if (const auto& close = startupHooks().closeAllTables)
+            close();
+    };
+    hooks.quit = [this] { quit(0); };
+    // The passes pause between steps; the wait window keeps being drawn meanwhile.
+    hooks.pause = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    CHECK_SYS(option, hooks);
+}
+
 void ShellWindow::runMenu(MenuAction action)
 {
     switch (action) {
@@ -162,19 +187,19 @@ void ShellWindow::runMenu(MenuAction action)
         firm_adr::run(this);
         return;
     case MenuAction::SysKody:
-        not_yet(QStringLiteral("Kody dostępu"));
+        show_user_list();
         return;
     case MenuAction::CheckSys1:
-        not_yet(QStringLiteral("Pliki indeksowe"));
+        runCheckSys(1);
         return;
     case MenuAction::CheckSys2:
-        not_yet(QStringLiteral("Struktura baz danych"));
+        runCheckSys(2);
         return;
     case MenuAction::CheckSys3:
-        not_yet(QStringLiteral("Porządkowanie po awarii"));
+        runCheckSys(3);
         return;
     case MenuAction::CheckSys4:
-        not_yet(QStringLiteral("Import danych z  systemu ZEP (DOS)"));
+        runCheckSys(4);
         return;
     case MenuAction::CommLine:
         not_yet(QStringLiteral("Wiersz  polecenia"));

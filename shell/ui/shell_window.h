@@ -49,6 +49,8 @@ protected:
 
 private:
     void koniec_pracy();
+    // Structure maintenance from the menu (1 reindex, 2 verification, 3 clean-up, 4 import).
+    void runCheckSys(int option);
 
     std::function<void()> m_start;
     std::function<void(int)> m_quit;

@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 const char kHaslaText[] =
     "Każdy użytkownik programów systemu posiada swój 4-znakowy identyfikator (login), który "

@@ -7,12 +7,14 @@
 class QLabel;
 class QPlainTextEdit;
 
-namespace zep {
+namespace zep
+{
 
 // The suite's help viewer: window "Informacje pomocnicze" without title-bar buttons, showing
 // the title and the text of one topic; "Koniec" (`bt_end`) and Esc close it. Controls: the
 // title label `lab_tytul` and the read-only text `edt_info`.
-class joq_help final : public ZepWindow {
+class joq_help final : public ZepWindow
+{
     Q_OBJECT
 public:
     explicit joq_help(const QString& key, QWidget* parent = nullptr);

@@ -16,13 +16,13 @@ using namespace zep::store;
 
 namespace {
 
-// A record laid out from "NAME TYPE LEN[.DEC]" field specs, filled with stored bytes.
+// A record laid out from "NAME TYPE LEN[.DEC]" field descriptions, filled with stored bytes.
 struct Rec {
     std::vector<FieldDesc> fields;
     std::string bytes = " ";
 
-    explicit Rec(const std::string& spec) {
-        std::istringstream in(spec);
+    explicit Rec(const std::string& layout) {
+        std::istringstream in(layout);
         std::string item;
         std::uint32_t off = 1;
         while (std::getline(in, item, ',')) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -593,6 +594,253 @@ TEST(FailingDisk, NothingIsWrittenWhenOpeningFails)
     Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false}, fs);
     EXPECT_FALSE(t);
     EXPECT_EQ(fs->faults().writes, 0);
+}
+
+// ---------------------------------------------------------------- pack and zap on a failing disk
+
+// Five records with memos, the second and fourth deleted.
+void fillForPack(const std::string& path)
+{
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    Cursor c(openTable(path, true));
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("KWOTA", double(i)));
+        ASSERT_TRUE(c.replace("UWAGI", "memo " + std::to_string(i) + std::string(200, '.')));
+    }
+    ASSERT_TRUE(c.go(2));
+    ASSERT_TRUE(c.deleteRecord());
+    ASSERT_TRUE(c.go(4));
+    ASSERT_TRUE(c.deleteRecord());
+}
+
+// The KWOTA and the start of UWAGI of every record, deleted ones included.
+std::vector<std::string> contents(Cursor& c)
+{
+    c.setShowDeleted(true);
+    std::vector<std::string> out;
+    for (Status s = c.goTop(); !c.eof(); s = c.skip()) {
+        EXPECT_TRUE(s) << s.message();
+        Result<Value> memo = c.get("UWAGI");
+        Result<Value> n = c.get("KWOTA");
+        std::string number =
+            n && n->kind() == Value::Kind::Number ? std::to_string(int(n->number())) : "";
+        out.push_back(number + (c.deleted() ? "*" : "") + (memo ? memo->text().substr(0, 6) : "?"));
+    }
+    return out;
+}
+
+const std::vector<std::string> kUnpacked = {"1memo 1", "2*memo 2", "3memo 3", "4*memo 4",
+                                            "5memo 5"};
+const std::vector<std::string> kPacked = {"1memo 1", "3memo 3", "5memo 5"};
+
+TEST(FailingDisk, PackThatFailsLeavesTheTableAndMemoAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        std::int64_t writeBudget;
+        bool failFlush;
+        int renameBudget;
+    };
+    const Case cases[] = {
+        {"disk full at the start", 0, false, -1},
+        {"disk full halfway through the records", 600, false, -1},
+        {"disk full in the memo", 1200, false, -1},
+        {"the packed files do not reach the disk", -1, true, -1},
+        {"the table cannot take its new name", -1, false, 0},
+        {"the memo file cannot take its new name", -1, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        std::string path = dir.file("PRAC.DBF");
+        fillForPack(path);
+        const std::string table = readBytes(path);
+        const std::string memo = readBytes(dir.file("PRAC.FPT"));
+        auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        {
+            Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false}, fs);
+            ASSERT_TRUE(t) << t.status().message();
+            fs->faults().writeBudget = k.writeBudget;
+            fs->faults().failFlush = k.failFlush;
+            fs->faults().renameBudget = k.renameBudget;
+            Status s = (*t)->pack();
+            EXPECT_EQ(s.code(), Code::WriteFailed) << s.message();
+            EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+            fs->faults() = Faults{};
+            EXPECT_EQ(readBytes(path), table);
+            EXPECT_EQ(readBytes(dir.file("PRAC.FPT")), memo);
+            // The table stays open and whole.
+            Cursor c(*t);
+            EXPECT_EQ(contents(c), kUnpacked);
+        }
+        EXPECT_EQ(readBytes(path), table);
+        EXPECT_EQ(readBytes(dir.file("PRAC.FPT")), memo);
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"PRAC.DBF", "PRAC.FPT"}));
+        // Once the disk is sound, the pack succeeds.
+        std::shared_ptr<Table> t = openTable(path, true);
+        ASSERT_TRUE(t->pack());
+        Cursor c(t);
+        EXPECT_EQ(contents(c), kPacked);
+    }
+}
+
+TEST(FailingDisk, PackInterruptedAfterItsFilesAreCompleteIsFinishedByTheNextOpen)
+{
+    TempDir packed;
+    fillForPack(packed.file("PRAC.DBF"));
+    ASSERT_TRUE(openTable(packed.file("PRAC.DBF"), true)->pack());
+
+    struct Case {
+        const char* what;
+        bool memoRenamed;
+    };
+    for (const Case& k : {Case{"before the memo file took its name", false},
+                          Case{"before the table took its name", true}}) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        std::string path = dir.file("PRAC.DBF");
+        fillForPack(path);
+        writeBytes(path + ".packed", readBytes(packed.file("PRAC.DBF")));
+        writeBytes(dir.file(k.memoRenamed ? "PRAC.FPT" : "PRAC.FPT.pack"),
+                   readBytes(packed.file("PRAC.FPT")));
+        for (bool exclusive : {false, true}) {
+            Cursor c(openTable(path, exclusive));
+            EXPECT_EQ(contents(c), kPacked);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + ".packed"));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("PRAC.FPT.pack")));
+    }
+}
+
+TEST(FailingDisk, PackWhoseTableCannotTakeItsNameWorksOnAndIsNamedAtTheNextOpen)
+{
+    TempDir dir;
+    std::string path = dir.file("PRAC.DBF");
+    fillForPack(path);
+    auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+    {
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false}, fs);
+        ASSERT_TRUE(t);
+        fs->faults().renameBudget = 2;
+        Status s = (*t)->pack();
+        EXPECT_EQ(s.code(), Code::WriteFailed) << s.message();
+        fs->faults() = Faults{};
+        Cursor c(*t);
+        EXPECT_EQ(contents(c), kPacked);
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("KWOTA", 6.0));
+        ASSERT_TRUE(c.replace("UWAGI", "memo 6"));
+    }
+    Cursor c(openTable(path));
+    EXPECT_EQ(contents(c), (std::vector<std::string>{"1memo 1", "3memo 3", "5memo 5", "6memo 6"}));
+}
+
+TEST(FailingDisk, LeftoversOfAPackInterruptedEarlierAreNotTaken)
+{
+    TempDir dir;
+    std::string path = dir.file("PRAC.DBF");
+    fillForPack(path);
+    writeBytes(path + ".pack", std::string(100, 'x'));
+    writeBytes(dir.file("PRAC.FPT.pack"), std::string(100, 'y'));
+    {
+        Cursor c(openTable(path, true));
+        EXPECT_EQ(contents(c), kUnpacked);
+    }
+    ASSERT_TRUE(openTable(path, true)->pack());
+    Cursor c(openTable(path));
+    EXPECT_EQ(contents(c), kPacked);
+    EXPECT_FALSE(std::filesystem::exists(path + ".pack"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("PRAC.FPT.pack")));
+}
+
+TEST(FailingDisk, ZapThatFailsIsReportedAndTheHeaderAgreesWithTheFile)
+{
+    struct Case {
+        const char* what;
+        std::int64_t writeBudget;
+        bool failTruncate;
+        std::uint32_t countAfter;
+    };
+    const Case cases[] = {
+        {"the header cannot be written", 0, false, 5},
+        {"the file cannot be cut back", -1, true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        std::string path = dir.file("PRAC.DBF");
+        fillForPack(path);
+        auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        {
+            Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false}, fs);
+            ASSERT_TRUE(t);
+            fs->faults().writeBudget = k.writeBudget;
+            fs->faults().failTruncate = k.failTruncate;
+            EXPECT_EQ((*t)->zap().code(), Code::WriteFailed);
+            fs->faults() = Faults{};
+            EXPECT_EQ(*(*t)->recordCount(), k.countAfter);
+        }
+        Cursor c(openTable(path));
+        EXPECT_EQ(*c.recordCount(), k.countAfter);
+        if (k.countAfter) {
+            EXPECT_EQ(contents(c), kUnpacked);
+        }
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("UWAGI", "po"));
+        EXPECT_EQ(c.get("UWAGI")->text(), "po");
+    }
+}
+
+// ---------------------------------------------------------------- a count the file disagrees with
+
+TEST(TrustFileSize, TheCountComesFromTheFileAndNothingIsWritten)
+{
+    struct Case {
+        const char* what;
+        int cut;             // bytes taken off the end of the file (negative: added)
+        std::uint32_t count; // records the file holds
+    };
+    const std::uint32_t len = 59;
+    const Case cases[] = {
+        {"the last record and the end mark are missing", int(len) + 1, 4},
+        {"half of the last record is missing", int(len / 2), 4},
+        {"only the end mark is missing", 1, 5},
+        {"a record more than the header counts", -int(len), 6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        std::string path = dir.file("PRAC.DBF");
+        fillForPack(path);
+        std::string bytes = readBytes(path);
+        if (k.cut > 0)
+            bytes.resize(bytes.size() - std::size_t(k.cut));
+        else
+            bytes += std::string(std::size_t(-k.cut), ' ');
+        writeBytes(path, bytes);
+        for (bool exclusive : {false, true}) {
+            Result<std::shared_ptr<Table>> plain = Table::open(path, OpenOptions{exclusive, false});
+            if (k.count < 5) {
+                EXPECT_EQ(plain.status().code(), Code::TableCorrupt);
+            }
+            plain = Status();
+            Result<std::shared_ptr<Table>> t =
+                Table::open(path, OpenOptions{exclusive, false, true});
+            ASSERT_TRUE(t) << t.status().message();
+            Cursor c(*t);
+            EXPECT_EQ(*c.recordCount(), k.count);
+            std::vector<std::string> seen = contents(c);
+            ASSERT_EQ(seen.size(), k.count);
+            for (std::uint32_t i = 0; i < std::min<std::uint32_t>(k.count, 5); ++i)
+                EXPECT_EQ(seen[i], kUnpacked[i]);
+        }
+        EXPECT_EQ(readBytes(path), bytes);
+    }
 }
 
 } // namespace

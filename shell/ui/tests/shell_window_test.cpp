@@ -158,13 +158,17 @@ TEST_F(ShellWindowTest, BarHoldsThreePadsAndTheStartMenuItsSeparator)
 TEST_F(ShellWindowTest, HotKeysRunTheirItems)
 {
     activate();
+    QWidget mainWindow;
+    handles().set(QStringLiteral("main_obj"), &mainWindow);
     struct Case {
         Qt::Key key;
         const char* message; // the start of the message shown; nullptr: none
         const char* popup;   // a popup that opens; nullptr: none
     } cases[] = {
         {Qt::Key_A, "Opcja dostępna jedynie w trybie 'biuro rachunkowe'...", nullptr},
-        {Qt::Key_P, "Pliki indeksowe", nullptr},
+        // With the main window open the maintenance items only say so.
+        {Qt::Key_P, "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...",
+         nullptr},
         {Qt::Key_C, "Wiersz  polecenia", nullptr},
         {Qt::Key_B, "Biorytmy", nullptr},
         {Qt::Key_W, nullptr, "bar_weryfikacja_popup"},

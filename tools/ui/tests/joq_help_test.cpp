@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
-namespace zep {
-namespace {
+namespace zep
+{
+namespace
+{
 
 TEST(JoqHelp, ShowsTheTopicAndReplacesAnEarlierHelpWindow)
 {
@@ -21,7 +23,8 @@ TEST(JoqHelp, ShowsTheTopicAndReplacesAnEarlierHelpWindow)
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Informacje pomocnicze"));
     EXPECT_EQ(first->findChild<QLabel*>(QStringLiteral("lab_tytul"))->text(),
               QStringLiteral("Definiowanie indentyfikatorów i uprawnień"));
-    const QString text = first->findChild<QPlainTextEdit*>(QStringLiteral("edt_info"))->toPlainText();
+    const QString text =
+        first->findChild<QPlainTextEdit*>(QStringLiteral("edt_info"))->toPlainText();
     for (const char* letter : {"A  - administrator", "D  - dyspozytor (kierownik)", "KL - "})
         EXPECT_TRUE(text.contains(QString::fromUtf8(letter))) << letter;
     EXPECT_FALSE(first->windowFlags() & Qt::WindowCloseButtonHint);

@@ -1,0 +1,160 @@
+#include "shell/ui/user_list_window.h"
+
+#include "shared/lib/dialog_port.h"
+#include "shell/declare.h"
+#include "shell/open_all.h"
+#include "shell/tests/data_folder.h"
+#include "testsupport/qt_app.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zep
+{
+namespace
+{
+
+class UserListWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zep::testing::testApp();
+        pub().declare(QStringLiteral("glob_sys"), QStringLiteral("ZEP"));
+        pub().declare(QStringLiteral("sys_dir"), QString());
+        ASSERT_TRUE(openUserTable());
+        testing::addUser("ABCD", "stare", "A", "Ewa", "Nowak");
+        testing::addUser("KL", "", "K", "Karol", "Lis");
+    }
+    template <typename T = QWidget> T* child(const char* name)
+    {
+        T* c = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void open(const char* code = "adm1")
+    {
+        window = std::make_unique<get_users>(
+            QString(), [](const QString& typed) { return typed == QStringLiteral("ADM1"); });
+        window->show();
+        QTest::keyClicks(child<QLineEdit>("pole_haslo_ogolne"), QString::fromLatin1(code));
+        QTest::keyClick(child<QLineEdit>("pole_haslo_ogolne"), Qt::Key_Return);
+    }
+    void click(const char* button)
+    {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+    void type(const char* field, const QString& text)
+    {
+        QLineEdit* e = child<QLineEdit>(field);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+    int rowOf(const char* kod)
+    {
+        auto* grid = child<QTableWidget>("grd_kody");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0)->text().trimmed() == QString::fromLatin1(kod))
+                return r;
+        return -1;
+    }
+    void pick(const char* kod)
+    {
+        auto* grid = child<QTableWidget>("grd_kody");
+        const int r = rowOf(kod);
+        ASSERT_GE(r, 0) << kod;
+        grid->setCurrentCell(r, 0);
+    }
+
+    testing::DataFolderScope folder{{"KODY"}};
+    ScopedScriptedDialogs port;
+    std::unique_ptr<get_users> window;
+};
+
+TEST_F(UserListWindowTest, AWrongGeneralCodeClosesTheWindow)
+{
+    open("zle");
+    EXPECT_FALSE(window->gateOpen());
+    EXPECT_TRUE(window->closeTimer()->isActive());
+    EXPECT_FALSE(child<QTableWidget>("grd_kody")->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Definiowanie listy użytkowników systemu "));
+}
+
+TEST_F(UserListWindowTest, AddChangeBlockAndDeleteAPassword)
+{
+    open();
+    ASSERT_TRUE(window->gateOpen());
+    EXPECT_TRUE(child<QPushButton>("bt_drukuj")->isVisible());
+    EXPECT_EQ(child<QTableWidget>("grd_kody")->rowCount(), 2);
+
+    // A new "AB" beside "ABCD".
+    click("bt_nowy");
+    type("pole_kod", QStringLiteral("ab"));
+    type("pole_imie", QStringLiteral("anna"));
+    type("pole_nazwisko", QStringLiteral("zak"));
+    click("bt_zapisz");
+    ASSERT_GE(rowOf("AB"), 0);
+    EXPECT_EQ(testing::userField("AB", "NAZWISKO").substr(0, 4), "Zak ");
+    EXPECT_EQ(testing::userField("AB", "IMIE").substr(0, 4), "Anna");
+
+    // Changing ABCD: the identifier cannot be typed over, the change stays with ABCD.
+    pick("ABCD");
+    click("bt_edytuj");
+    EXPECT_TRUE(child<QLineEdit>("pole_kod")->isReadOnly());
+    QTest::keyClicks(child<QLineEdit>("pole_kod"), QStringLiteral("KL"));
+    type("pole_imie", QStringLiteral("Ewelina"));
+    click("bt_zapisz");
+    EXPECT_EQ(testing::userField("ABCD", "IMIE"), "Ewelina     ");
+    EXPECT_EQ(testing::userField("KL", "IMIE"), "Karol       ");
+
+    // A first name longer than its field is refused, not cut.
+    pick("ABCD");
+    click("bt_edytuj");
+    type("pole_imie", QStringLiteral("Bartlomiejowa"));
+    click("bt_zapisz");
+    EXPECT_TRUE(child<QPushButton>("bt_zapisz")->isEnabled());
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("Imię")));
+    EXPECT_EQ(testing::userField("ABCD", "IMIE"), "Ewelina     ");
+
+    pick("ABCD");
+    EXPECT_EQ(child<QLabel>("lab_haslo")->text(), QStringLiteral("ma swoje hasło"));
+    click("bt_usun_haslo");
+    EXPECT_EQ(child<QLabel>("lab_haslo")->text(), QStringLiteral("nie ma hasła"));
+    EXPECT_FALSE(child<QPushButton>("bt_usun_haslo")->isEnabled());
+    EXPECT_EQ(testing::userField("ABCD", "PASWORD"), std::string(128, ' '));
+
+    click("bt_blokada");
+    EXPECT_EQ(testing::userField("ABCD", "ACC_MOD").substr(0, 8), "BLOKADA ");
+    auto* grid = child<QTableWidget>("grd_kody");
+    EXPECT_EQ(grid->item(rowOf("ABCD"), 2)->text(), QStringLiteral("Nowak  -  blokada"));
+}
+
+TEST_F(UserListWindowTest, ThePrintoutListsEveryUser)
+{
+    const QString pdf = folder.path(QStringLiteral("kody.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    open();
+    UserList list(port);
+    dr_kody(printer, list.rows(), window->opisSys());
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("ZEP"))) << out.toStdString();
+    for (const char* s : {"ABCD", "Ewa", "Nowak", "KL", "Karol", "Lis"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(s))) << s << "\n" << out.toStdString();
+}
+
+} // namespace
+} // namespace zep
