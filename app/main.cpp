@@ -1,5 +1,6 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
+#include "shared/lib/table_repair.h"
 #include "shared/lib/version_gate.h"
 #include "shared/ui/qt_dialogs.h"
 #include "shared/ui/zep_application.h"
@@ -55,6 +56,8 @@ int main(int argc, char* argv[])
     };
 
     zep::ErrHooks& err = zep::errHooks();
+    static zep::StoreTableRepairer repairer;
+    err.repairer = &repairer;
     err.quit = [&window] { window.quit(0); };
     err.endEventLoop = [] {
         if (QThread::currentThread()->loopLevel() > 0)

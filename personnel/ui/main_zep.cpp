@@ -14,6 +14,8 @@
 #include "shell/open_all.h"
 #include "shell/startup.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -376,6 +378,12 @@ QWidget* main_zep::buildCard()
                 box->setInputMask(QString::fromLatin1(d.mask));
                 break;
             }
+            // Wide enough for what the field holds (long texts scroll within 18 characters).
+            const int chars = d.length > 0 ? int(d.length)
+                                           : int(QString::fromLatin1(d.mask).size());
+            box->setMinimumWidth(box->fontMetrics().averageCharWidth() *
+                                     std::clamp(chars + 1, 4, 18) +
+                                 12);
             g->addWidget(new QLabel(QString::fromUtf8(d.caption), group), r, 0);
             g->addWidget(box, r, 1);
             if (d.entry == Entry::Date)

@@ -172,6 +172,11 @@ struct TagState {
     std::uint8_t pad = ' ';
     bool checked = false; // header counters compared with the file during this lock
     bool changed = false; // written during this change: bump the version at its end
+    // In exclusive use the last entry inserted waits here, not yet in the tree: a record
+    // appended and then given its key removes it again at once (see CdxFile::insert).
+    bool held = false;
+    std::string heldKey;
+    std::uint32_t heldRec = 0;
     std::uint64_t generation = 0;
     NodeCache nodes;
 
@@ -202,11 +207,18 @@ struct CdxFile::Impl {
     bool exclusiveUse = false; // no other process has the file: no locks, no checks
     bool lockTaken = false;    // the lock byte is held (not so in exclusive use)
     std::unordered_map<std::string, std::uint8_t> pads;
-    // Bumped by every change to the tree in memory; tells whether a failed change altered
-    // anything (in exclusive use, earlier changes may still wait to be written).
+    // Bumped by every change to the tree in memory. A tree operation that fails after altering
+    // anything leaves the trees `broken`; one that fails before (a missing entry) leaves them
+    // whole, and in exclusive use the earlier changes waiting to be written are kept.
     std::uint64_t alterations = 0;
-    std::uint64_t alterationsAtLock = 0;
+    bool broken = false;
+
+    Status checked(Status s, std::uint64_t alterationsBefore) {
+        if (!s && alterations != alterationsBefore) broken = true;
+        return s;
+    }
     std::vector<Step> descent; // the path of insertKey and removeKey, reused
+    std::size_t heldCount = 0; // tags with an insert held back
 
 
     // ---- errors -------------------------------------------------------------------------
@@ -232,7 +244,7 @@ struct CdxFile::Impl {
         }
         if (exclusive && readOnly)
             return {Code::ReadOnly, "Index file " + path + " is open read-only"};
-        alterationsAtLock = alterations;
+        broken = false;
         if (exclusiveUse && loaded) {
             lockDepth = 1;
             lockExclusive = exclusive;
@@ -282,9 +294,9 @@ struct CdxFile::Impl {
         }
         if (exclusiveUse && loaded) {
             if (!result) {
-                // What was not written cannot be told apart from the failed change's part: all
-                // of it is forgotten, unless the change had not altered anything yet.
-                if (lockExclusive && alterations != alterationsAtLock) dropAll();
+                // What was not written cannot be told apart from the failed operation's part:
+                // all of it is forgotten.
+                if (broken) dropAll();
             } else if (dirtyNodes.size() > kDirtyLimit) {
                 result = writeOut();
                 if (!result) dropAll();
@@ -302,15 +314,33 @@ struct CdxFile::Impl {
     }
 
     bool pending() const {
-        if (!dirtyNodes.empty() || !rawWrites.empty() || dir.changed) return true;
+        if (heldCount || !dirtyNodes.empty() || !rawWrites.empty() || dir.changed) return true;
         for (const auto& t : tags)
             if (t->changed) return true;
         return false;
     }
 
+    // Puts the held inserts into their trees; a failure forgets everything not yet written.
+    Status settle() {
+        if (heldCount == 0) return {};
+        for (auto& t : tags) {
+            if (!t->held) continue;
+            t->held = false;
+            --heldCount;
+            Status s = insertKey(*t, reinterpret_cast<const std::uint8_t*>(t->heldKey.data()), t->heldRec);
+            if (!s) {
+                dropAll();
+                return s;
+            }
+        }
+        return {};
+    }
+
     // Writes what exclusive use kept back; a failure forgets it (the file is read afresh).
     Status writePending() {
-        if (!loaded || !pending()) return {};
+        if (!loaded) return {};
+        if (Status s = settle(); !s) return s;
+        if (!pending()) return {};
         Status s = writeOut();
         if (!s) dropAll();
         return s;
@@ -343,6 +373,7 @@ struct CdxFile::Impl {
 
     void dropAll() {
         loaded = false;
+        heldCount = 0;
         rawWrites.clear();
         dirtyNodes.clear();
         dir.nodes.clear();
@@ -1461,6 +1492,7 @@ Status CdxFile::addTag(const CdxTagSpec& spec, CdxKeyBatch entries) {
         return {Code::InvalidArgument, "Invalid key expression for tag " + name};
     entries.sort();
     if (Status s = m.lock(true); !s) return s;
+    if (Status s = m.settle(); !s) return m.unlock(s);
     if (m.findTag(name))
         return m.unlock({Code::InvalidArgument, "Tag " + name + " already exists in " + m_path});
     auto t = std::make_unique<TagState>();
@@ -1491,6 +1523,7 @@ Status CdxFile::addTag(const CdxTagSpec& spec, CdxKeyBatch entries) {
         auto key = m.dirKey(name);
         s = m.insertKey(m.dir, key.data(), ts.header);
     }
+    if (!s) m.broken = true; // the tag directory or tree was being changed
     return m.unlock(s);
 }
 
@@ -1498,6 +1531,7 @@ Status CdxFile::rebuildTag(std::string_view name, CdxKeyBatch entries) {
     Impl& m = *m_impl;
     entries.sort();
     if (Status s = m.lock(true); !s) return s;
+    if (Status s = m.settle(); !s) return m.unlock(s);
     auto t = m.useTag(name);
     if (!t) return m.unlock(t.status());
     TagState& ts = **t;
@@ -1509,12 +1543,14 @@ Status CdxFile::rebuildTag(std::string_view name, CdxKeyBatch entries) {
         if (!root) s = root.status();
         else ts.root = *root;
     }
+    if (!s) m.broken = true; // the tag directory or tree was being changed
     return m.unlock(s);
 }
 
 Status CdxFile::deleteTag(std::string_view name) {
     Impl& m = *m_impl;
     if (Status s = m.lock(true); !s) return s;
+    if (Status s = m.settle(); !s) return m.unlock(s);
     auto t = m.useTag(name);
     if (!t) return m.unlock(t.status());
     TagState& ts = **t;
@@ -1532,6 +1568,7 @@ Status CdxFile::deleteTag(std::string_view name) {
         m.tags.erase(std::find_if(m.tags.begin(), m.tags.end(),
                                   [&](const auto& p) { return p.get() == &ts; }));
     }
+    if (!s) m.broken = true; // the tag directory or tree was being changed
     return m.unlock(s);
 }
 
@@ -1542,7 +1579,25 @@ Status CdxFile::insert(std::string_view tag, std::string_view key, std::uint32_t
     if (!t) return m.unlock(t.status());
     if (key.size() != (*t)->keyLength)
         return m.unlock({Code::InvalidArgument, "Key of wrong length for tag " + (*t)->name});
-    return m.unlock(m.insertKey(**t, reinterpret_cast<const std::uint8_t*>(key.data()), recno));
+    TagState& ts = **t;
+    if (m.exclusiveUse) {
+        // The entry waits until the tag is next used, unless removed again before then (an
+        // appended blank record getting its key). The earlier held one goes in first.
+        if (ts.held) {
+            ts.held = false;
+            --m.heldCount;
+            const auto before = m.alterations;
+            Status s = m.insertKey(ts, reinterpret_cast<const std::uint8_t*>(ts.heldKey.data()), ts.heldRec);
+            if (!s) return m.unlock(m.checked(s, before));
+        }
+        ts.heldKey.assign(key);
+        ts.heldRec = recno;
+        ts.held = true;
+        ++m.heldCount;
+        return m.unlock({});
+    }
+    const auto before = m.alterations;
+    return m.unlock(m.checked(m.insertKey(ts, reinterpret_cast<const std::uint8_t*>(key.data()), recno), before));
 }
 
 Status CdxFile::remove(std::string_view tag, std::string_view key, std::uint32_t recno) {
@@ -1552,8 +1607,18 @@ Status CdxFile::remove(std::string_view tag, std::string_view key, std::uint32_t
     if (!t) return m.unlock(t.status());
     if (key.size() != (*t)->keyLength)
         return m.unlock({Code::InvalidArgument, "Key of wrong length for tag " + (*t)->name});
+    TagState& ts = **t;
+    if (ts.held) {
+        ts.held = false;
+        --m.heldCount;
+        if (ts.heldRec == recno && ts.heldKey == key) return m.unlock({});
+        const auto before = m.alterations;
+        Status s = m.insertKey(ts, reinterpret_cast<const std::uint8_t*>(ts.heldKey.data()), ts.heldRec);
+        if (!s) return m.unlock(m.checked(s, before));
+    }
     bool found = false;
-    Status s = m.removeKey(**t, reinterpret_cast<const std::uint8_t*>(key.data()), recno, found);
+    const auto before = m.alterations;
+    Status s = m.checked(m.removeKey(ts, reinterpret_cast<const std::uint8_t*>(key.data()), recno, found), before);
     if (s && !found)
         s = {Code::IndexMismatch, "Index tag " + (*t)->name + " of " + m_path +
                                       " has no entry for record " + std::to_string(recno)};
@@ -1616,6 +1681,7 @@ std::unique_ptr<CdxCursor> CdxFile::cursor(std::string_view tag) {
 Status CdxFile::verify() {
     Impl& m = *m_impl;
     if (Status s = m.lock(false); !s) return s;
+    if (Status s = m.settle(); !s) return m.unlock(s);
     Status s = m.verifyTree(m.dir);
     for (std::size_t i = 0; s && i < m.tags.size(); ++i) {
         auto t = m.useTag(m.tags[i]->name);
@@ -1631,6 +1697,7 @@ struct CdxCursor::Impl {
     template <typename F> static Result<std::uint32_t> run(CdxCursor& c, F&& body) {
         CdxFile::Impl& m = *c.m_file->m_impl;
         if (Status s = m.lock(false); !s) return s;
+        if (Status s = m.settle(); !s) return m.unlock(s);
         auto t = m.useTag(c.m_tag);
         if (!t) {
             Status s = t.status();

@@ -30,6 +30,13 @@
 // (a full disk) gives Code::WriteFailed naming the file; what this object had in memory is then
 // forgotten and the file read afresh, but a change cut short on the disk can leave the tag
 // damaged: rebuild it.
+//
+// In exclusive use (setExclusiveUse) no other process reads the file, so changes stay in memory
+// and are written by flush(), by the destructor, or at the end of a change once many nodes wait;
+// the version counters are bumped once per write-out. A tag's last inserted entry even waits
+// outside its tree until the tag is used again, so that removing it at once (a blank record
+// appended and then given its key) costs nothing. A failed write-out, or a change that fails
+// after altering the tree, forgets everything not yet written: rebuild the index then.
 
 namespace zep::store {
 
@@ -165,10 +172,11 @@ public:
     Status endChange();
 
     // For a file no other process can have open (its table is held exclusively): operations
-    // then take no lock and do not look for other writers' changes.
+    // then take no lock, do not look for other writers' changes and write at flush() (see
+    // above). Ending exclusive use writes what waits.
     void setExclusiveUse(bool exclusive);
 
-    // Forces written pages to the disk.
+    // Writes what exclusive use kept back, then forces written pages to the disk.
     Status flush();
 
     // The pad byte of a tag's keys when it is not a character key (default: blank). Needed only

@@ -262,9 +262,11 @@ Status Cursor::replace(int field, const Value& value)
     } else if (s) {
         std::string after = m_record;
         s = m_table->encodeField(after, field, value);
+        bool written = false;
         if (s)
-            s = m_table->writeRecord(m_recno, m_record, after);
-        if (s)
+            s = m_table->writeRecord(m_recno, m_record, after, &written);
+        // Only the index failing: the record holds its new bytes all the same.
+        if (written)
             m_record.swap(after);
     }
     if (autoLock)
@@ -275,34 +277,35 @@ Status Cursor::replace(int field, const Value& value)
 
 Status Cursor::appendBlank()
 {
-    Result<std::uint32_t> r = m_table->appendBlank();
-    if (!r)
+    std::uint32_t appended = 0;
+    Result<std::uint32_t> r = m_table->appendBlank(&appended);
+    // Only the index failing: the record is there all the same, and the cursor stands on it.
+    if (appended == 0)
         return r.status();
     m_record = m_table->blankRecord();
-    m_recno = *r;
+    m_recno = appended;
     m_eof = false;
     m_bof = false;
     m_walkerOnRecord = false;
-    return {};
+    return r.status();
 }
 
-Status Cursor::deleteRecord()
+Status Cursor::setDeleted(bool deleted)
 {
     if (m_eof)
         return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
-    Status s = m_table->setDeleted(m_recno, true);
-    if (s)
-        s = m_table->readRecord(m_recno, m_record);
-    return s;
-}
-
-Status Cursor::recall()
-{
-    if (m_eof)
-        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
-    Status s = m_table->setDeleted(m_recno, false);
-    if (s)
-        s = m_table->readRecord(m_recno, m_record);
+    bool written = false;
+    Status s = m_table->setDeleted(m_recno, deleted, &written);
+    if (s || written) {
+        // Read back also when only the index failed: the mark is in the record.
+        std::string record;
+        Status r = m_table->readRecord(m_recno, record);
+        if (r)
+            m_record.swap(record);
+        else if (s)
+            s = r;
+    }
+    m_walkerOnRecord = false;
     return s;
 }
 

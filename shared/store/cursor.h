@@ -57,10 +57,11 @@ public:
     Status replace(std::string_view field, const Value& value);
     Status replace(int field, const Value& value);
     // Appends a blank record and stands on it (Code::FileLocked when the file is locked by
-    // another process).
+    // another process). replace, appendBlank, deleteRecord and recall return an error of the
+    // index after the record has been written: the cursor then holds the record as written.
     Status appendBlank();
-    Status deleteRecord();
-    Status recall();
+    Status deleteRecord() { return setDeleted(true); }
+    Status recall() { return setDeleted(false); }
     Status flush() { return m_table->flush(); }
 
     // Order: 0 natural, else the tag number of the table's index (no index or no such tag:
@@ -89,6 +90,7 @@ private:
     Status refresh();
     Result<std::uint32_t> step(bool forward);
     Status ensureWalker();
+    Status setDeleted(bool deleted);
 
     std::shared_ptr<Table> m_table;
     std::string m_record;

@@ -19,16 +19,28 @@ struct ProcessBook {
     int openExclusive = 0;
 };
 
+// The books of every file the process has open, with their mutex. Made once and never
+// destroyed: a table still open when the program ends (one held by a static) releases its
+// locks from its destructor, which may run after every other static is gone.
+struct Registry {
+    std::mutex mutex;
+    std::map<const File*, ProcessBook> books;
+};
+
+Registry& registry()
+{
+    static Registry* const r = new Registry;
+    return *r;
+}
+
 std::mutex& bookMutex()
 {
-    static std::mutex m;
-    return m;
+    return registry().mutex;
 }
 
 std::map<const File*, ProcessBook>& books()
 {
-    static std::map<const File*, ProcessBook> b;
-    return b;
+    return registry().books;
 }
 
 constexpr std::uint64_t kFileLockStart = kLockBase - kMaxLockRecord;

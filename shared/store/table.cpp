@@ -905,13 +905,17 @@ Status Table::lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t 
 
 Status Table::noteIndex(const Status& s)
 {
-    if (!s)
+    // Asterisks in a key: the index holds what it must, only that key does not sort.
+    if (!s && s.code() != Code::NumericOverflow)
         m_indexStatus = s;
     return s;
 }
 
-Status Table::writeRecord(std::uint32_t recno, const std::string& before, const std::string& after)
+Status Table::writeRecord(std::uint32_t recno, const std::string& before, const std::string& after,
+                          bool* written)
 {
+    if (written)
+        *written = false;
     Status s = ensureWritable();
     if (!s)
         return s;
@@ -921,6 +925,8 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
     s = lockedWrite(recno, after.data(), 0, m_recordLength);
     if (!s)
         return s;
+    if (written)
+        *written = true;
     if (m_index)
         return noteIndex(m_index->onChange(view(before, recno), view(after, recno)));
     return {};
@@ -941,8 +947,10 @@ Status Table::writeField(std::uint32_t recno, const std::string& record, int fie
     return lockedWrite(recno, record.data(), f.offset, f.length);
 }
 
-Result<std::uint32_t> Table::appendBlank()
+Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
 {
+    if (appended)
+        *appended = 0;
     Status s = ensureWritable();
     if (!s)
         return s;
@@ -980,6 +988,8 @@ Result<std::uint32_t> Table::appendBlank()
         (void)m_locks->unlockHeader();
     if (!s)
         return s;
+    if (appended)
+        *appended = recno;
     if (m_index) {
         Status is = noteIndex(
             m_index->onAppend(RecordView{&m_fields, m_blank.data(), m_recordLength, recno}));
@@ -989,8 +999,10 @@ Result<std::uint32_t> Table::appendBlank()
     return recno;
 }
 
-Status Table::setDeleted(std::uint32_t recno, bool deleted)
+Status Table::setDeleted(std::uint32_t recno, bool deleted, bool* written)
 {
+    if (written)
+        *written = false;
     std::string before;
     Status s = readRecord(recno, before);
     if (!s)
@@ -999,7 +1011,57 @@ Status Table::setDeleted(std::uint32_t recno, bool deleted)
     after[0] = deleted ? '*' : ' ';
     if (after == before)
         return {};
-    return writeRecord(recno, before, after);
+    return writeRecord(recno, before, after, written);
+}
+
+// ---------------------------------------------------------------- header changes
+
+Status Table::writeHeaderBytes(std::uint32_t offset, const std::string& bytes)
+{
+    Status s = ensureWritable();
+    if (!s)
+        return s;
+    if (!m_options.exclusive)
+        return Status(Code::NotExclusive,
+                      "the table \"" + m_path + "\" must be opened exclusively");
+    if (!isFoxProVersion(m_version))
+        return Status(Code::Unsupported,
+                      "the table \"" + m_path + "\" has no room for this in its header");
+    s = m_io->write(offset, bytes.data(), bytes.size());
+    if (s)
+        s = m_io->flush();
+    return s;
+}
+
+Status Table::setHeaderFlags(std::uint8_t flags)
+{
+    constexpr std::uint8_t settable = kFlagStructuralIndex | kFlagContainer;
+    const auto next = static_cast<std::uint8_t>((m_flags & ~settable) | (flags & settable));
+    Status s = writeHeaderBytes(28, std::string(1, static_cast<char>(next)));
+    if (s)
+        m_flags = next;
+    return s;
+}
+
+Status Table::setBacklink(const std::string& link)
+{
+    if (link.size() > 263)
+        return Status(Code::InvalidArgument,
+                      "the container path for \"" + m_path + "\" is too long");
+    if (link.find('\0') != std::string::npos)
+        return Status(Code::InvalidArgument,
+                      "the container path for \"" + m_path + "\" holds a zero byte");
+    // The 263 bytes after the end mark of the field descriptions.
+    const std::uint32_t at = 32 + 32 * static_cast<std::uint32_t>(m_fields.size()) + 1;
+    if (isFoxProVersion(m_version) && at + 263 > m_headerLength)
+        return Status(Code::Unsupported,
+                      "the table \"" + m_path + "\" has no room for a container path");
+    std::string bytes(263, '\0');
+    std::copy(link.begin(), link.end(), bytes.begin());
+    Status s = writeHeaderBytes(at, bytes);
+    if (s)
+        m_backlink = link;
+    return s;
 }
 
 // ---------------------------------------------------------------- pack, zap, flush

@@ -107,16 +107,31 @@ public:
     // cut to its width, as xBase does. On failure `record` is unchanged.
     Status encodeField(std::string& record, int field, const Value& value);
     // Writes a record's new bytes and keeps the index current (`before` is what it held).
-    Status writeRecord(std::uint32_t recno, const std::string& before, const std::string& after);
+    // An error of the index is returned after the record has been written: `*written` (when
+    // given) tells whether the new bytes reached the table.
+    Status writeRecord(std::uint32_t recno, const std::string& before, const std::string& after,
+                       bool* written = nullptr);
     // Writes only field `field` of a record's bytes; for a table without an index, whose
     // other bytes are as the file holds them.
     Status writeField(std::uint32_t recno, const std::string& record, int field);
     // Appends a blank record and gives its number. Shared: under the header lock, after
     // reading the count afresh; a file locked by another process gives Code::FileLocked.
-    Result<std::uint32_t> appendBlank();
+    // An error of the index is returned after the record has been appended: `*appended`
+    // (when given) is then its number all the same, and 0 when nothing was appended.
+    Result<std::uint32_t> appendBlank(std::uint32_t* appended = nullptr);
     // Sets or clears the deletion mark; written as writeRecord writes (locked record:
     // Code::RecordLocked; read-only table: Code::ReadOnly).
-    Status setDeleted(std::uint32_t recno, bool deleted);
+    Status setDeleted(std::uint32_t recno, bool deleted, bool* written = nullptr);
+
+    // Header changes of a table held exclusively (else Code::NotExclusive), written to the
+    // file at once and handed to the disk; nothing but those header bytes is changed. FoxPro
+    // layout only (else Code::Unsupported).
+    // The table flags: kFlagStructuralIndex and kFlagContainer as `flags` has them; the
+    // other bits (kFlagMemo follows the fields) stay as they are.
+    Status setHeaderFlags(std::uint8_t flags);
+    // The relative path of the container (empty: a free table); more than 263 bytes:
+    // Code::InvalidArgument.
+    Status setBacklink(const std::string& link);
 
     // Removes the deleted records and compacts the memo file. Needs exclusive use (else
     // Code::NotExclusive) and rebuilds the index. All or nothing: the packed table and memo
@@ -153,6 +168,8 @@ public:
     void setIndex(std::unique_ptr<IndexSet> index) { m_index = std::move(index); }
     IndexSet* index() const { return m_index.get(); }
     // Set when the index could not follow a change (the record was written all the same).
+    // A key that holds asterisks (Code::NumericOverflow: a number too wide for the STR() of
+    // its key) is reported to the caller of that change, but leaves the index current.
     const Status& indexStatus() const { return m_indexStatus; }
 
     // A blank record of this table (deletion byte ' ', fields blank or zero).
@@ -171,6 +188,7 @@ private:
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
     Status ensureWritable() const;
+    Status writeHeaderBytes(std::uint32_t offset, const std::string& bytes);
     Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                        std::uint32_t length);
     bool memoPicture(int field) const;

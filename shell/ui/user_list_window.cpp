@@ -197,12 +197,14 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
         {"Lokalizacja (jeśli występuje)", ""},
         {"Wersja językowa (PL, DE)", "PL"},
     };
+    // They stand in a second column so that the window fits an ordinary screen.
+    int otherRow = 0;
     for (const auto& o : others) {
         auto* e = new QLineEdit(QString::fromUtf8(o.value), m_body);
         e->setReadOnly(true);
         e->setEnabled(false);
-        form->addWidget(new QLabel(QString::fromUtf8(o.label), m_body), row, 0);
-        form->addWidget(e, row++, 1);
+        form->addWidget(new QLabel(QString::fromUtf8(o.label), m_body), otherRow, 2);
+        form->addWidget(e, otherRow++, 3);
     }
 
     auto* legend = new QGridLayout;

@@ -326,3 +326,34 @@ TEST(CdxIndex, AnotherProcessSeesTheNewKey) {
     EXPECT_TRUE(*found);
     EXPECT_EQ(c.recno(), 301u);
 }
+
+TEST(CdxIndex, AnExclusiveTableWritesItsIndexWhenClosed) {
+    TempDir dir;
+    {
+        auto t = makeTable(dir, true);
+        Cursor c(t);
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_TRUE(c.appendBlank());
+            ASSERT_TRUE(c.replace("KOD", 400 - i));
+            ASSERT_TRUE(c.replace("ROK", 2017 + i % 3));
+            if (i % 3) {
+                ASSERT_TRUE(c.replace("NAZWA", std::string(i % 2 ? "Nowak" : "Kowalski")));
+            }
+            if (i % 11 == 0) {
+                c.setShowDeleted(true);
+                ASSERT_TRUE(c.deleteRecord());
+            }
+        }
+        EXPECT_TRUE(t->indexStatus());
+        expectAllTagsCurrent(*t);
+    }
+    // Opened again (shared, so nothing is kept back), the index matches the table.
+    auto t = Table::open(dir.file("PRZERWY.DBF"), {false, false});
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(attachStructuralIndex(**t));
+    EXPECT_EQ(*(*t)->recordCount(), 400u);
+    expectAllTagsCurrent(**t);
+    auto* idx = dynamic_cast<CdxIndex*>((*t)->index());
+    ASSERT_NE(idx, nullptr);
+    EXPECT_TRUE(idx->file().verify());
+}

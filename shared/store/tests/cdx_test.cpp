@@ -554,3 +554,130 @@ TEST(CdxFile, WorksInMemoryForTemporaryTables) {
     EXPECT_EQ(walkForward(*c).size(), 3000u);
     EXPECT_TRUE((*cdx)->verify());
 }
+
+TEST(CdxFile, ExclusiveUseKeepsChangesInMemoryUntilFlush) {
+    TempDir tmp;
+    const std::string path = tmp.file("ex.cdx");
+    {
+        auto cdx = CdxFile::create(path);
+        ASSERT_TRUE(cdx);
+        ASSERT_TRUE((*cdx)->addTag(spec("ex", 12), CdxKeyBatch(12)));
+        ASSERT_TRUE((*cdx)->addTag(spec("two", 6), CdxKeyBatch(6)));
+    }
+    const auto emptySize = fs::file_size(path);
+    auto cdx = CdxFile::open(path);
+    ASSERT_TRUE(cdx);
+    (*cdx)->setExclusiveUse(true);
+    std::set<std::pair<std::string, std::uint32_t>> model;
+    std::mt19937 rng(31);
+    auto cur = (*cdx)->cursor("ex");
+    ASSERT_TRUE(cur);
+    for (std::uint32_t r = 1; r <= 8000; ++r) {
+        // As a table appends a blank record and then gives it its key.
+        const std::string blank(12, ' ');
+        ASSERT_TRUE((*cdx)->insert("ex", blank, r));
+        ASSERT_TRUE((*cdx)->insert("two", padTo(std::to_string(r % 50), 6), r));
+        if (r % 7 == 0) {
+            model.emplace(blank, r); // left blank
+            continue;
+        }
+        ASSERT_TRUE((*cdx)->remove("ex", blank, r));
+        std::string k = padTo(std::to_string(rng() % 100000), 12);
+        ASSERT_TRUE((*cdx)->insert("ex", k, r));
+        model.emplace(k, r);
+        if (r % 5 == 0) {
+            // An older entry goes.
+            auto it = model.begin();
+            std::advance(it, std::uniform_int_distribution<std::size_t>(0, model.size() - 1)(rng));
+            ASSERT_TRUE((*cdx)->remove("ex", it->first, it->second));
+            model.erase(it);
+        }
+    }
+    const std::vector<std::pair<std::string, std::uint32_t>> want(model.begin(), model.end());
+    ASSERT_EQ(entries(*cur), want);
+    Status v = (*cdx)->verify();
+    ASSERT_TRUE(v) << v.message();
+    // Nothing has reached the file yet: another reader still finds the empty tags.
+    EXPECT_EQ(fs::file_size(path), emptySize);
+    {
+        auto other = CdxFile::open(path, true);
+        ASSERT_TRUE(other);
+        auto oc = (*other)->cursor("ex");
+        EXPECT_EQ(*oc->first(), 0u);
+    }
+    ASSERT_TRUE((*cdx)->flush());
+    {
+        auto other = CdxFile::open(path, true);
+        ASSERT_TRUE(other);
+        auto oc = (*other)->cursor("ex");
+        EXPECT_EQ(entries(*oc), want);
+        EXPECT_EQ(walkForward(*(*other)->cursor("two")).size(), 8000u);
+        EXPECT_TRUE((*other)->verify());
+    }
+    if (std::system("command -v index_dump >/dev/null 2>&1") == 0) {
+        const std::string out = tmp.file("dump.txt");
+        ASSERT_EQ(std::system(("index_dump --type char --tag EX " + path + " > " + out + " 2>&1").c_str()), 0);
+        std::ifstream in(out);
+        std::vector<std::uint32_t> dumped;
+        std::string line;
+        while (std::getline(in, line))
+            dumped.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(line.find_last_of(' ') + 1))));
+        std::vector<std::uint32_t> recs;
+        for (auto& e : want) recs.push_back(e.second);
+        EXPECT_EQ(dumped, recs);
+    }
+    // What is changed after the flush reaches the file when the object goes.
+    ASSERT_TRUE((*cdx)->insert("ex", padTo("late", 12), 9001));
+    cur.reset();
+    cdx->reset();
+    auto again = CdxFile::open(path, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*(*again)->cursor("ex")->seek("late", true), 9001u);
+}
+
+TEST(CdxFile, ExclusiveUseHeldEntryIsSeenAndAFailedRemoveLosesNothing) {
+    TempDir tmp;
+    const std::string path = tmp.file("held.cdx");
+    auto cdx = CdxFile::create(path);
+    ASSERT_TRUE(cdx);
+    ASSERT_TRUE((*cdx)->addTag(spec("h", 6), CdxKeyBatch(6)));
+    (*cdx)->setExclusiveUse(true);
+    for (std::uint32_t r = 1; r <= 300; ++r) ASSERT_TRUE((*cdx)->insert("h", padTo(std::to_string(r), 6), r));
+    // The last insert is found by a cursor, and inserting it again changes nothing.
+    auto c = (*cdx)->cursor("h");
+    EXPECT_EQ(*c->seek("300", true), 300u);
+    ASSERT_TRUE((*cdx)->insert("h", padTo("300", 6), 300));
+    EXPECT_EQ(walkForward(*c).size(), 300u);
+    // Removing what is not there is reported; the changes before it stay.
+    ASSERT_TRUE((*cdx)->insert("h", padTo("x", 6), 301));
+    EXPECT_EQ((*cdx)->remove("h", padTo("nope", 6), 1).code(), Code::IndexMismatch);
+    EXPECT_EQ((*cdx)->remove("h", padTo("x", 6), 302).code(), Code::IndexMismatch);
+    EXPECT_EQ(walkForward(*c).size(), 301u);
+    ASSERT_TRUE((*cdx)->flush());
+    auto other = CdxFile::open(path, true);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(walkForward(*(*other)->cursor("h")).size(), 301u);
+    EXPECT_TRUE((*other)->verify());
+}
+
+TEST(CdxFile, ExclusiveUseReportsAFullDiskAtFlush) {
+    TempDir tmp;
+    auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+    const std::string path = tmp.file("exfull.cdx");
+    auto cdx = CdxFile::create(path, fs);
+    ASSERT_TRUE(cdx);
+    CdxKeyBatch b(6);
+    for (std::uint32_t i = 1; i <= 500; ++i) b.add(std::to_string(i), i);
+    ASSERT_TRUE((*cdx)->addTag(spec("f", 6), std::move(b)));
+    (*cdx)->setExclusiveUse(true);
+    fs->faults().writeBudget = 0;
+    for (std::uint32_t i = 501; i <= 600; ++i) ASSERT_TRUE((*cdx)->insert("f", padTo(std::to_string(i), 6), i));
+    Status s = (*cdx)->flush();
+    EXPECT_EQ(s.code(), Code::WriteFailed);
+    EXPECT_NE(s.message().find("exfull.cdx"), std::string::npos) << s.message();
+    fs->faults().writeBudget = -1;
+    // The file is read afresh: it has what was written before.
+    auto c = (*cdx)->cursor("f");
+    EXPECT_EQ(walkForward(*c).size(), 500u);
+    EXPECT_TRUE((*cdx)->verify());
+}

@@ -149,6 +149,16 @@ TEST(KeyExpr, KeysOfTheProgramsTags) {
         {"STR of an empty number", "X N 4", {}, "STR(x,4)", "   0"},
         {"STR default width", "X N 4", {{"X", "42"}}, "STR(x)", "        42"},
         {"STR of a negative number too wide", "X N 6", {{"X", "-1000"}}, "STR(x,4)", "****", true},
+        {"STR of a negative zero with decimals", "X N 6.2", {{"X", "-0.00"}}, "STR(x,6,2)", "  0.00"},
+        {"STR carries into a new digit", "X N 8.3", {{"X", "9.995"}}, "STR(x,6,2)", " 10.00"},
+        {"STR carries and then drops a decimal", "X N 8.3", {{"X", "9.995"}}, "STR(x,4,2)", "10.0"},
+        {"STR pads decimals the field lacks", "X N 6", {{"X", "-42"}}, "STR(x,8,3)", " -42.000"},
+        {"STR below one", "X N 8.4", {{"X", "0.0451"}}, "STR(x,5,2)", " 0.05"},
+        {"STR with a comma for the point", "X N 6", {{"X", "3,75"}}, "STR(x,3)", "  4"},
+        {"STR of twenty digits", "X N 20", {{"X", "12345678901234567890"}}, "STR(x,22,1)",
+         "12345678901234567890.0"},
+        {"STR of twenty digits too wide", "X N 20", {{"X", "12345678901234567890"}}, "STR(x,19)",
+         "*******************", true},
         {"LEFT, RIGHT and SUBSTR", "A C 6", {{"A", "abcdef"}},
          "LEFT(a,2)+RIGHT(a,2)+SUBSTR(a,2,3)+SUBSTR(a,5)", "abefbcdef"},
         {"alias prefix", "KOD N 4", {{"KOD", "9"}}, "STR(prac.kod,4)+STR(prac->kod,2)", "   9 9"},
@@ -315,4 +325,41 @@ TEST(KeyExpr, SampleIndexesHoldTheKeysComputedHere) {
             EXPECT_EQ(got, want);
         }
     }
+}
+
+TEST(KeyExpr, ReadsNameTheBytesOfTheFieldsUsed) {
+    Rec r("DZIAL C 4,NAZWA C 10,KOD N 6,KWOTA N 8.2");
+    auto k = KeyExpr::compile("DZIAL+STR(KOD,6)+STR(kod,3)", r.fields);
+    ASSERT_TRUE(k);
+    ASSERT_EQ(k->reads().size(), 2u);
+    EXPECT_EQ(k->reads()[0].offset, r.field("DZIAL").offset);
+    EXPECT_EQ(k->reads()[0].length, 4u);
+    EXPECT_EQ(k->reads()[1].offset, r.field("KOD").offset);
+    EXPECT_EQ(k->reads()[1].length, 6u);
+    // Fields side by side are one span.
+    auto joined = KeyExpr::compile("upper(nazwa)+dzial", r.fields);
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->reads().size(), 1u);
+    EXPECT_EQ(joined->reads()[0].offset, 1u);
+    EXPECT_EQ(joined->reads()[0].length, 14u);
+    auto live = KeyExpr::compile(".NOT.DELETED()", r.fields);
+    ASSERT_TRUE(live);
+    ASSERT_EQ(live->reads().size(), 1u);
+    EXPECT_EQ(live->reads()[0].offset, 0u);
+
+    Rec other = r;
+    r.set("DZIAL", "D001");
+    r.set("KOD", "12");
+    other = r;
+    other.set("NAZWA", "Nowak");
+    other.set("KWOTA", "10.50");
+    EXPECT_TRUE(k->sameInputs(r.view(), other.view()));
+    EXPECT_TRUE(live->sameInputs(r.view(), other.view()));
+    EXPECT_FALSE(joined->sameInputs(r.view(), other.view()));
+    other.set("KOD", "13");
+    EXPECT_FALSE(k->sameInputs(r.view(), other.view()));
+    other = r;
+    other.bytes[0] = '*';
+    EXPECT_TRUE(k->sameInputs(r.view(), other.view()));
+    EXPECT_FALSE(live->sameInputs(r.view(), other.view()));
 }

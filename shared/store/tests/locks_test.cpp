@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,30 @@ namespace
 {
 
 using testing::TempDir;
+
+// A table still open when the program ends, as one held by a static is: it is closed by this
+// object's destructor, which runs after the program's other statics are gone. Its locks must
+// still be released cleanly; a table that cannot then be opened exclusively again makes the
+// test program exit with 3 (a damaged heap makes it abort).
+struct HeldUntilExit {
+    std::unique_ptr<TempDir> dir;
+    std::shared_ptr<FileSystem> fs;
+    std::string path;
+    std::shared_ptr<Table> table;
+    std::shared_ptr<Table> second;
+
+    ~HeldUntilExit()
+    {
+        if (!table)
+            return;
+        table.reset();
+        second.reset();
+        Result<std::shared_ptr<Table>> again = Table::open(path, OpenOptions{true, false}, fs);
+        if (!again)
+            std::_Exit(3);
+    }
+};
+HeldUntilExit heldUntilExit;
 
 // A forked process running `body`, with a pipe each way for stepping both in turn. The
 // body's result is the child's exit code: 0 when all its checks held, else the number of
@@ -242,6 +269,31 @@ TEST_F(TwoProcesses, EachSeesTheOthersFlushedWrites)
     ASSERT_TRUE(c->flush());
     peer.send();
     EXPECT_EQ(peer.finish(), 0);
+}
+
+TEST(ProgramEnd, ATableHeldByAStaticKeepsItsLocksUntilTheProgramEnds)
+{
+    heldUntilExit.dir = std::make_unique<TempDir>();
+    heldUntilExit.fs = posixFileSystem();
+    heldUntilExit.path = heldUntilExit.dir->file("KONTA.DBF");
+    TableSpec def;
+    def.fields = {{"KOD", 'N', 0, 6, 0, 0}};
+    ASSERT_TRUE(Table::create(heldUntilExit.path, def));
+    Result<std::shared_ptr<Table>> t = Table::open(heldUntilExit.path);
+    ASSERT_TRUE(t);
+    Result<std::shared_ptr<Table>> u = Table::open(heldUntilExit.path);
+    ASSERT_TRUE(u);
+    Cursor c(*t);
+    ASSERT_TRUE(c.appendBlank());
+    ASSERT_TRUE(c.appendBlank());
+    ASSERT_TRUE((*t)->lockRecord(1));
+    ASSERT_TRUE((*u)->lockRecord(2));
+    ASSERT_TRUE((*u)->lockFile());
+    heldUntilExit.table = *t;
+    heldUntilExit.second = *u;
+    // Held in this process: no exclusive open now; the static's destructor tries again.
+    EXPECT_EQ(Table::open(heldUntilExit.path, OpenOptions{true, false}).status().code(),
+              Code::FileInUse);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "shared/store/cursor.h"
 #include "shared/store/faulty_fs.h"
@@ -841,6 +844,301 @@ TEST(TrustFileSize, TheCountComesFromTheFileAndNothingIsWritten)
         }
         EXPECT_EQ(readBytes(path), bytes);
     }
+}
+
+// ---------------------------------------------------------------- an index that fails
+
+// What the index below is told and what it answers; the test keeps it, the table the index.
+struct IndexScript {
+    Status onAppend;
+    Status onChange;
+    int appends = 0;
+    int changes = 0;
+    std::string lastBefore; // the record bytes of the last change
+    std::string lastAfter;
+};
+
+// An index of no tags that fails when told to.
+class ScriptedIndex final : public IndexSet
+{
+public:
+    explicit ScriptedIndex(IndexScript& script) : m_script(script) {}
+    int tagCount() const override { return 0; }
+    std::string tagName(int) const override { return {}; }
+    int tagNumber(std::string_view) const override { return 0; }
+    bool descending(int) const override { return false; }
+    Result<std::string> keyOf(int, const RecordView&) const override { return std::string(); }
+    std::unique_ptr<TagWalker> walker(int) override { return nullptr; }
+    Status onAppend(const RecordView&) override
+    {
+        ++m_script.appends;
+        return m_script.onAppend;
+    }
+    Status onChange(const RecordView& before, const RecordView& after) override
+    {
+        ++m_script.changes;
+        m_script.lastBefore.assign(before.data, before.length);
+        m_script.lastAfter.assign(after.data, after.length);
+        return m_script.onChange;
+    }
+    Status rebuild(std::uint32_t,
+                   const std::function<Result<RecordView>(std::uint32_t)>&) override
+    {
+        return {};
+    }
+    Status flush() override { return {}; }
+
+private:
+    IndexScript& m_script;
+};
+
+TableSpec accountTable()
+{
+    TableSpec def;
+    def.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 20, 0, 0}};
+    return def;
+}
+
+std::string text(Cursor& c, const char* field)
+{
+    Result<Value> v = c.get(field);
+    EXPECT_TRUE(v) << v.status().message();
+    if (!v)
+        return {};
+    std::string t = v->text();
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+const Status kIndexWriteFailed(Code::WriteFailed, "the index file could not be written");
+const Status kAsterisks(Code::NumericOverflow, "a key of KOD holds asterisks");
+
+TEST(IndexFailure, AReplaceTheIndexCouldNotFollowIsInTheCursorAsOnDisk)
+{
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        TempDir dir;
+        const std::string path = dir.file("KONTA.DBF");
+        ASSERT_TRUE(Table::create(path, accountTable()));
+        IndexScript script;
+        {
+            std::shared_ptr<Table> t = openTable(path, exclusive);
+            Cursor c(t);
+            ASSERT_TRUE(c.appendBlank());
+            t->setIndex(std::make_unique<ScriptedIndex>(script));
+            script.onChange = kIndexWriteFailed;
+            EXPECT_EQ(c.replace("NAZWISKO", "Nowak").code(), Code::WriteFailed);
+            EXPECT_EQ(text(c, "NAZWISKO"), "Nowak");
+            EXPECT_EQ(t->indexStatus().code(), Code::WriteFailed);
+            // The next change starts from the record as written.
+            script.onChange = Status();
+            ASSERT_TRUE(c.replace("KOD", 7.0));
+            EXPECT_EQ(script.lastBefore.substr(7, 5), "Nowak");
+            EXPECT_EQ(script.lastAfter.substr(7, 5), "Nowak");
+            EXPECT_EQ(c.get("KOD")->number(), 7.0);
+            // A value the field refuses writes nothing and tells the index nothing.
+            const int changes = script.changes;
+            EXPECT_EQ(c.replace("KOD", 12345678.0).code(), Code::NumericOverflow);
+            EXPECT_EQ(script.changes, changes);
+            EXPECT_EQ(c.get("KOD")->number(), 7.0);
+            ASSERT_TRUE(c.flush());
+        }
+        Cursor c(openTable(path));
+        EXPECT_EQ(text(c, "NAZWISKO"), "Nowak");
+        EXPECT_EQ(c.get("KOD")->number(), 7.0);
+    }
+}
+
+TEST(IndexFailure, AnAppendTheIndexCouldNotFollowLeavesTheCursorOnTheNewRecord)
+{
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        TempDir dir;
+        const std::string path = dir.file("KONTA.DBF");
+        ASSERT_TRUE(Table::create(path, accountTable()));
+        IndexScript script;
+        {
+            std::shared_ptr<Table> t = openTable(path, exclusive);
+            t->setIndex(std::make_unique<ScriptedIndex>(script));
+            Cursor c(t);
+            ASSERT_TRUE(c.appendBlank());
+            ASSERT_TRUE(c.replace("NAZWISKO", "pierwszy"));
+            script.onAppend = kIndexWriteFailed;
+            EXPECT_EQ(c.appendBlank().code(), Code::WriteFailed);
+            EXPECT_EQ(script.appends, 2);
+            EXPECT_EQ(c.recno(), 2u);
+            EXPECT_FALSE(c.eof());
+            EXPECT_FALSE(c.bof());
+            EXPECT_EQ(text(c, "NAZWISKO"), "");
+            EXPECT_EQ(t->indexStatus().code(), Code::WriteFailed);
+            // What follows goes to the new record, not to the one before it.
+            ASSERT_TRUE(c.replace("NAZWISKO", "drugi"));
+            ASSERT_TRUE(c.flush());
+        }
+        Cursor c(openTable(path));
+        EXPECT_EQ(*c.recordCount(), 2u);
+        EXPECT_EQ(text(c, "NAZWISKO"), "pierwszy");
+        ASSERT_TRUE(c.go(2));
+        EXPECT_EQ(text(c, "NAZWISKO"), "drugi");
+    }
+}
+
+TEST(IndexFailure, AnAppendRefusedBeforeWritingLeavesTheCursorWhereItWas)
+{
+    TempDir dir;
+    const std::string path = dir.file("KONTA.DBF");
+    ASSERT_TRUE(Table::create(path, accountTable()));
+    IndexScript script;
+    std::shared_ptr<Table> writer = openTable(path);
+    Cursor w(writer);
+    ASSERT_TRUE(w.appendBlank());
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{false, true});
+    ASSERT_TRUE(t);
+    (*t)->setIndex(std::make_unique<ScriptedIndex>(script));
+    Cursor c(*t);
+    EXPECT_EQ(c.appendBlank().code(), Code::ReadOnly);
+    EXPECT_EQ(c.recno(), 1u);
+    EXPECT_EQ(script.appends, 0);
+}
+
+TEST(IndexFailure, ADeletionTheIndexCouldNotFollowIsInTheCursor)
+{
+    TempDir dir;
+    const std::string path = dir.file("KONTA.DBF");
+    ASSERT_TRUE(Table::create(path, accountTable()));
+    IndexScript script;
+    {
+        std::shared_ptr<Table> t = openTable(path, true);
+        Cursor c(t);
+        ASSERT_TRUE(c.appendBlank());
+        t->setIndex(std::make_unique<ScriptedIndex>(script));
+        script.onChange = kIndexWriteFailed;
+        EXPECT_EQ(c.deleteRecord().code(), Code::WriteFailed);
+        EXPECT_TRUE(c.deleted());
+        script.onChange = Status();
+        ASSERT_TRUE(c.recall());
+        EXPECT_FALSE(c.deleted());
+        script.onChange = kIndexWriteFailed;
+        EXPECT_EQ(c.deleteRecord().code(), Code::WriteFailed);
+        EXPECT_TRUE(c.deleted());
+        ASSERT_TRUE(c.flush());
+    }
+    Cursor c(openTable(path));
+    c.setShowDeleted(true);
+    ASSERT_TRUE(c.goTop());
+    EXPECT_TRUE(c.deleted());
+}
+
+TEST(IndexFailure, AsterisksInAKeyAreReportedButLeaveTheIndexCurrent)
+{
+    TempDir dir;
+    const std::string path = dir.file("KONTA.DBF");
+    ASSERT_TRUE(Table::create(path, accountTable()));
+    IndexScript script;
+    std::shared_ptr<Table> t = openTable(path, true);
+    t->setIndex(std::make_unique<ScriptedIndex>(script));
+    Cursor c(t);
+    script.onAppend = kAsterisks;
+    EXPECT_EQ(c.appendBlank().code(), Code::NumericOverflow);
+    EXPECT_EQ(c.recno(), 1u);
+    script.onChange = kAsterisks;
+    EXPECT_EQ(c.replace("KOD", 999999.0).code(), Code::NumericOverflow);
+    EXPECT_EQ(c.get("KOD")->number(), 999999.0);
+    EXPECT_EQ(c.deleteRecord().code(), Code::NumericOverflow);
+    EXPECT_TRUE(c.deleted());
+    EXPECT_TRUE(t->indexStatus()) << t->indexStatus().message();
+    // Any other failure of the index puts it out of date, and asterisks later do not undo it.
+    script.onChange = kIndexWriteFailed;
+    EXPECT_EQ(c.recall().code(), Code::WriteFailed);
+    EXPECT_EQ(t->indexStatus().code(), Code::WriteFailed);
+    script.onChange = kAsterisks;
+    EXPECT_EQ(c.replace("KOD", 1.0).code(), Code::NumericOverflow);
+    EXPECT_EQ(t->indexStatus().code(), Code::WriteFailed);
+}
+
+// ---------------------------------------------------------------- header flags, back-link
+
+TEST(HeaderChanges, FlagsAndContainerPathAreWrittenAtOnceAndNothingElse)
+{
+    TempDir dir;
+    const std::string path = dir.file("PRAC.DBF");
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    {
+        Cursor c(openTable(path));
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("NAZWISKO", "Kowalski"));
+        ASSERT_TRUE(c.replace("UWAGI", "notatka"));
+    }
+    const std::string before = readBytes(path);
+    std::shared_ptr<Table> t = openTable(path, true);
+    const std::uint32_t linkAt = t->headerLength() - 263;
+    ASSERT_EQ(std::uint8_t(before[28]), kFlagMemo);
+
+    ASSERT_TRUE(t->setHeaderFlags(kFlagStructuralIndex));
+    EXPECT_EQ(t->tableFlags(), kFlagStructuralIndex | kFlagMemo);
+    std::string now = readBytes(path);
+    EXPECT_EQ(std::uint8_t(now[28]), kFlagStructuralIndex | kFlagMemo);
+
+    ASSERT_TRUE(t->setBacklink("../wspolne/kadry.dbc"));
+    EXPECT_EQ(t->backlink(), "../wspolne/kadry.dbc");
+    ASSERT_TRUE(t->setBacklink("kadry.dbc")); // a shorter one leaves nothing of the longer
+    now = readBytes(path);
+    EXPECT_EQ(now.substr(linkAt, 263), "kadry.dbc" + std::string(254, '\0'));
+    std::string expected = before;
+    expected[28] = static_cast<char>(kFlagStructuralIndex | kFlagMemo);
+    expected.replace(linkAt, 9, "kadry.dbc");
+    EXPECT_EQ(now, expected);
+
+    EXPECT_EQ(t->setBacklink(std::string(264, 'x')).code(), Code::InvalidArgument);
+    EXPECT_EQ(t->backlink(), "kadry.dbc");
+    t.reset();
+
+    t = openTable(path, true);
+    EXPECT_EQ(t->tableFlags(), kFlagStructuralIndex | kFlagMemo);
+    EXPECT_EQ(t->backlink(), "kadry.dbc");
+    // Only the two flags are taken; the memo flag follows the fields.
+    ASSERT_TRUE(t->setHeaderFlags(kFlagContainer));
+    EXPECT_EQ(t->tableFlags(), kFlagContainer | kFlagMemo);
+    ASSERT_TRUE(t->setHeaderFlags(0));
+    ASSERT_TRUE(t->setBacklink(""));
+    t.reset();
+    EXPECT_EQ(readBytes(path), before);
+}
+
+TEST(HeaderChanges, NeedAnExclusiveWritableFoxProTable)
+{
+    TempDir dir;
+    const std::string path = dir.file("PRAC.DBF");
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    const std::string before = readBytes(path);
+    {
+        std::shared_ptr<Table> t = openTable(path);
+        EXPECT_EQ(t->setHeaderFlags(kFlagStructuralIndex).code(), Code::NotExclusive);
+        EXPECT_EQ(t->setBacklink("kadry.dbc").code(), Code::NotExclusive);
+        EXPECT_EQ(t->tableFlags(), kFlagMemo);
+        EXPECT_EQ(t->backlink(), "");
+    }
+    EXPECT_EQ(readBytes(path), before);
+    {
+        std::shared_ptr<FileSystem> memory = memoryFileSystem();
+        ASSERT_TRUE(Table::create("PRAC.DBF", personSpec(), memory));
+        Result<std::shared_ptr<Table>> t = Table::open("PRAC.DBF", OpenOptions{true, true}, memory);
+        ASSERT_TRUE(t) << t.status().message();
+        EXPECT_EQ((*t)->setHeaderFlags(kFlagStructuralIndex).code(), Code::ReadOnly);
+        EXPECT_EQ((*t)->setBacklink("kadry.dbc").code(), Code::ReadOnly);
+        EXPECT_EQ((*t)->tableFlags(), kFlagMemo);
+    }
+
+    const std::string old = dir.file("EKSPORT.DBF");
+    TableSpec def = accountTable();
+    def.layout = Layout::DBase3;
+    ASSERT_TRUE(Table::create(old, def));
+    const std::string oldBytes = readBytes(old);
+    {
+        std::shared_ptr<Table> t = openTable(old, true);
+        EXPECT_EQ(t->setHeaderFlags(kFlagStructuralIndex).code(), Code::Unsupported);
+        EXPECT_EQ(t->setBacklink("kadry.dbc").code(), Code::Unsupported);
+    }
+    EXPECT_EQ(readBytes(old), oldBytes);
 }
 
 } // namespace
