@@ -3,49 +3,19 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/rounding.h"
+#include "shared/store/codepage.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace zep {
 
 namespace {
-
-// Code page 1250, bytes 0x80..0xFF; the undefined bytes as the C1 control of their number.
-constexpr char16_t kCp1250High[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160,
-    0x2039, 0x015A, 0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0,
-    0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB,
-    0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6,
-    0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154, 0x00C1,
-    0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A,
-    0x00CD, 0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
-    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2,
-    0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED,
-    0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159,
-    0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-};
-
-// The byte of a character in code page 1250, or -1 when the page has none.
-int cp1250Byte(QChar ch)
-{
-    const char16_t u = ch.unicode();
-    if (u < 0x80)
-        return u;
-    for (int i = 0; i < 128; ++i)
-        if (kCp1250High[i] == u)
-            return 0x80 + i;
-    return -1;
-}
-
-QChar cp1250Char(unsigned char b)
-{
-    return b < 0x80 ? QChar(char16_t(b)) : QChar(kCp1250High[b - 0x80]);
-}
 
 // The 18 letters in the order ę Ę ó Ó ą Ą ś Ś ł Ł ż Ż ź Ź ć Ć ń Ń.
 using Letters = std::array<unsigned char, 18>;
@@ -105,24 +75,40 @@ bool blankOnly(const QString& text)
 
 } // namespace
 
+std::optional<QByteArray> cp1250BytesExact(const QString& text)
+{
+    // Code page 1250 holds no character outside the basic plane; a surrogate would not
+    // survive the trip through UTF-8 unchanged, so it is refused here.
+    for (QChar ch : text)
+        if (ch.isSurrogate())
+            return std::nullopt;
+    const QByteArray utf8 = text.toUtf8();
+    store::Result<std::string> bytes = store::encode(
+        store::CodePage::Cp1250, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(bytes->data(), qsizetype(bytes->size()));
+}
+
 QByteArray cp1250Bytes(const QString& text)
 {
+    if (std::optional<QByteArray> exact = cp1250BytesExact(text))
+        return *exact;
+    // One byte a character, "?" for each the page cannot hold.
     QByteArray out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        const int b = cp1250Byte(ch);
-        out.append(char(b < 0 ? '?' : b));
+        const std::optional<QByteArray> one = cp1250BytesExact(QString(ch));
+        out.append(one ? one->front() : '?');
     }
     return out;
 }
 
 QString cp1250Text(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes)
-        out.append(cp1250Char(static_cast<unsigned char>(b)));
-    return out;
+    const std::string utf8 = store::decode(
+        store::CodePage::Cp1250, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 QString polishCodeList(const QString& codePage)
@@ -139,11 +125,15 @@ QString cnv_pl(const QString& text, const QString& source, const QString& target
         return {};
     const Letters& from = sourceList(source);
     const Letters& to = targetList(target);
+    const QString toText = cp1250Text(QByteArray(reinterpret_cast<const char*>(to.data()),
+                                                 qsizetype(to.size())));
+    // One byte a character; a character the page cannot hold is "?", which no list holds.
+    const QByteArray bytes = cp1250Bytes(text);
     QString out = text;
-    for (QChar& ch : out) {
-        const int place = placeOf(from, cp1250Byte(ch));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const int place = placeOf(from, static_cast<unsigned char>(bytes[i]));
         if (place >= 0)
-            ch = cp1250Char(to[std::size_t(place)]);
+            out[i] = toText[place];
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace zep {
 
 // Texts of the program are code page 1250 on disk and QString (Unicode) in memory; each
@@ -14,6 +16,8 @@ namespace zep {
 // bytes that the page leaves undefined are carried by the C1 controls U+0081, U+0083,
 // U+0088, U+0090 and U+0098, so bytes read with `cp1250Text` come back unchanged.
 QByteArray cp1250Bytes(const QString& text);
+// The same, but nothing when a character has no place in the page (no "?" stands in).
+std::optional<QByteArray> cp1250BytesExact(const QString& text);
 // `bytes` read as code page 1250 (undefined bytes as the C1 control of the same number).
 QString cp1250Text(const QByteArray& bytes);
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 namespace zep {
 
@@ -495,29 +496,39 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
         return false;
     };
 
+    // The table and AKUKU, both opened exclusive; false (reported) when either will not open.
+    auto openBoth = [&](std::shared_ptr<store::Table>& table, std::shared_ptr<store::Table>& copy) {
+        auto opened = store::Table::open(path, {true, false});
+        if (!opened)
+            return report(opened.status(), path, "USE EXCLUSIVE", proc);
+        auto openedCopy = store::Table::open(akuku, {true, false});
+        if (!openedCopy)
+            return report(openedCopy.status(), akuku, "USE AKUKU EXCLUSIVE", proc);
+        table = std::move(*opened);
+        copy = std::move(*openedCopy);
+        return true;
+    };
+
     // Carry the visible records into AKUKU.
     {
-        auto src = store::Table::open(path, {true, false});
-        if (!src)
-            return report(src.status(), path, "USE EXCLUSIVE", proc);
-        auto dst = store::Table::open(akuku, {true, false});
-        if (!dst)
-            return report(dst.status(), akuku, "USE AKUKU EXCLUSIVE", proc);
-        if (!report((*dst)->zap(), akuku, "ZAP", proc))
+        std::shared_ptr<store::Table> src, dst;
+        if (!openBoth(src, dst))
+            return false;
+        if (!report(dst->zap(), akuku, "ZAP", proc))
             return false;
 
-        const auto& from = (*src)->fields();
-        const auto& to = (*dst)->fields();
+        const auto& from = src->fields();
+        const auto& to = dst->fields();
         std::vector<int> sourceOf(to.size(), -1);
         for (std::size_t j = 0; j < to.size(); ++j)
-            sourceOf[j] = (*src)->fieldIndex(to[j].name);
+            sourceOf[j] = src->fieldIndex(to[j].name);
         std::vector<int> dropped;
         for (std::size_t k = 0; k < from.size(); ++k)
-            if (!(from[k].flags & 0x01) && (*dst)->fieldIndex(from[k].name) < 0)
+            if (!(from[k].flags & 0x01) && dst->fieldIndex(from[k].name) < 0)
                 dropped.push_back(static_cast<int>(k));
 
-        store::Cursor in(*src);
-        store::Cursor out(*dst);
+        store::Cursor in(src);
+        store::Cursor out(dst);
         for (Status s = in.goTop(); !in.eof(); s = in.skip()) {
             if (!report(s, path, "SCAN", proc))
                 return false;
@@ -552,27 +563,24 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                                 QStringLiteral(": ") + q(put.message()));
             }
         }
-        if (!report((*dst)->flush(), akuku, "CLOSE AKUKU", proc))
+        if (!report(dst->flush(), akuku, "CLOSE AKUKU", proc))
             return false;
     }
 
     // Read the copy back from the disk and compare it with the table, record for record.
     {
-        auto src = store::Table::open(path, {true, false});
-        if (!src)
-            return report(src.status(), path, "USE EXCLUSIVE", proc);
-        auto copy = store::Table::open(akuku, {true, false});
-        if (!copy)
-            return report(copy.status(), akuku, "USE AKUKU EXCLUSIVE", proc);
-        const auto& from = (*src)->fields();
-        const auto& to = (*copy)->fields();
-        store::Cursor in(*src);
-        store::Cursor back(*copy);
+        std::shared_ptr<store::Table> src, copy;
+        if (!openBoth(src, copy))
+            return false;
+        const auto& from = src->fields();
+        const auto& to = copy->fields();
+        store::Cursor in(src);
+        store::Cursor back(copy);
         Status s = in.goTop();
         Status t = back.goTop();
         for (; s && t && !in.eof() && !back.eof(); s = in.skip(), t = back.skip()) {
             for (std::size_t j = 0; j < to.size(); ++j) {
-                const int k = (*src)->fieldIndex(to[j].name);
+                const int k = src->fieldIndex(to[j].name);
                 auto got = back.get(static_cast<int>(j));
                 if (!got)
                     return stop(QStringLiteral("kopia nie daje się odczytać: ") +

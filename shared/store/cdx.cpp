@@ -1779,6 +1779,26 @@ struct CdxCursor::Impl {
         return {};
     }
 
+    // The first entry that begins with `prefix`, or with `last` the last one; 0 when none.
+    static Result<std::uint32_t> seekPrefix(CdxCursor& c, std::string_view prefix, bool exact,
+                                            bool last) {
+        return run(c, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
+            const std::string p = padded(prefix, t, exact);
+            // A value longer than the key matches only when the excess is padding.
+            const bool longer = !extraIsPad(prefix, t);
+            const auto* pb = reinterpret_cast<const std::uint8_t*>(p.data());
+            Node* leaf = nullptr;
+            std::size_t pos = 0;
+            // One before the first entry above the prefix is the last one that can begin
+            // with it.
+            if (Status s = bound(m, t, pb, p.size(), last || longer, leaf, pos); !s) return s;
+            auto r = last ? backwardFrom(c, m, t, leaf, pos) : forwardFrom(c, m, t, leaf, pos);
+            if (!r || *r == 0) return r;
+            if (longer || c.m_key.compare(0, p.size(), p) != 0) return std::uint32_t(0);
+            return r;
+        });
+    }
+
     // Finds the cursor's own entry again after the tree changed. `exact` tells whether the
     // entry is still there; otherwise (leaf, pos) is the first greater entry.
     static Status relocate(CdxCursor& c, CdxFile::Impl& m, TagState& t, Node*& leaf,
@@ -1858,35 +1878,11 @@ Result<std::uint32_t> CdxCursor::prev() {
 }
 
 Result<std::uint32_t> CdxCursor::seek(std::string_view prefix, bool exact) {
-    return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
-        const std::string p = Impl::padded(prefix, t, exact);
-        // A value longer than the key matches only when the excess is padding.
-        const bool strict = !Impl::extraIsPad(prefix, t);
-        const auto* pb = reinterpret_cast<const std::uint8_t*>(p.data());
-        Node* leaf = nullptr;
-        std::size_t pos = 0;
-        if (Status s = Impl::bound(m, t, pb, p.size(), strict, leaf, pos); !s) return s;
-        auto r = Impl::forwardFrom(*this, m, t, leaf, pos);
-        if (!r || *r == 0) return r;
-        if (strict || m_key.compare(0, p.size(), p) != 0) return std::uint32_t(0);
-        return r;
-    });
+    return Impl::seekPrefix(*this, prefix, exact, false);
 }
 
 Result<std::uint32_t> CdxCursor::seekLast(std::string_view prefix, bool exact) {
-    return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
-        const std::string p = Impl::padded(prefix, t, exact);
-        const bool longer = !Impl::extraIsPad(prefix, t);
-        const auto* pb = reinterpret_cast<const std::uint8_t*>(p.data());
-        Node* leaf = nullptr;
-        std::size_t pos = 0;
-        // One before the first entry above the prefix is the last one that can begin with it.
-        if (Status s = Impl::bound(m, t, pb, p.size(), true, leaf, pos); !s) return s;
-        auto r = Impl::backwardFrom(*this, m, t, leaf, pos);
-        if (!r || *r == 0) return r;
-        if (longer || m_key.compare(0, p.size(), p) != 0) return std::uint32_t(0);
-        return r;
-    });
+    return Impl::seekPrefix(*this, prefix, exact, true);
 }
 
 Result<std::uint32_t> CdxCursor::locate(std::string_view key, std::uint32_t recno) {

@@ -91,41 +91,15 @@ Result<std::uint32_t> Cursor::step(bool forward)
 
 Status Cursor::goTop()
 {
-    m_bof = false;
-    m_found = false;
-    std::uint32_t r = 0;
-    if (m_order == 0) {
-        Result<std::uint32_t> count = m_table->recordCount();
-        if (!count)
-            return count.status();
-        r = *count ? 1 : 0;
-    } else {
-        m_walker.reset();
-        Status s = ensureWalker();
-        if (!s)
-            return s;
-        Result<std::uint32_t> first = m_walker->first();
-        if (!first)
-            return first.status();
-        r = *first;
-    }
-    while (r) {
-        Status s = load(r);
-        if (!s)
-            return s;
-        m_walkerOnRecord = m_order != 0;
-        if (!hidden())
-            return {};
-        Result<std::uint32_t> next = step(true);
-        if (!next)
-            return next.status();
-        r = *next;
-    }
-    m_bof = true;
-    return toEof();
+    return goEnd(true);
 }
 
 Status Cursor::goBottom()
+{
+    return goEnd(false);
+}
+
+Status Cursor::goEnd(bool top)
 {
     m_bof = false;
     m_found = false;
@@ -134,16 +108,16 @@ Status Cursor::goBottom()
         Result<std::uint32_t> count = m_table->recordCount();
         if (!count)
             return count.status();
-        r = *count;
+        r = top ? (*count ? 1 : 0) : *count;
     } else {
         m_walker.reset();
         Status s = ensureWalker();
         if (!s)
             return s;
-        Result<std::uint32_t> last = m_walker->last();
-        if (!last)
-            return last.status();
-        r = *last;
+        Result<std::uint32_t> end = top ? m_walker->first() : m_walker->last();
+        if (!end)
+            return end.status();
+        r = *end;
     }
     while (r) {
         Status s = load(r);
@@ -152,10 +126,11 @@ Status Cursor::goBottom()
         m_walkerOnRecord = m_order != 0;
         if (!hidden())
             return {};
-        Result<std::uint32_t> prev = step(false);
-        if (!prev)
-            return prev.status();
-        r = *prev;
+        // Away from the end reached: forward from the top, backward from the bottom.
+        Result<std::uint32_t> next = step(top);
+        if (!next)
+            return next.status();
+        r = *next;
     }
     m_bof = true;
     return toEof();

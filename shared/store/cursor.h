@@ -89,6 +89,8 @@ private:
     Status toEof();
     Status refresh();
     Result<std::uint32_t> step(bool forward);
+    // The first (top) or last shown record in the current order; end of file when none.
+    Status goEnd(bool top);
     Status ensureWalker();
     Status setDeleted(bool deleted);
 

@@ -863,23 +863,28 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
     Result<std::uint32_t> old = memoPointer(record, field);
     if (!old)
         return old.status();
-    bool locked = false;
-    if (!m_options.exclusive) {
-        Result<bool> got = m_locks->lockHeader();
-        if (!got)
-            return got.status();
-        if (!*got)
-            return Status(Code::FileLocked,
-                          "the file \"" + m_path + "\" is in use by another user");
-        locked = true;
-    }
+    Result<bool> locked = lockHeaderShared();
+    if (!locked)
+        return locked.status();
     Result<std::uint32_t> block = m_memo->write(*old, bytes, memoPicture(field));
-    if (locked)
+    if (*locked)
         (void)m_locks->unlockHeader();
     if (!block)
         return block.status();
     setMemoPointer(record, field, *block);
     return {};
+}
+
+Result<bool> Table::lockHeaderShared()
+{
+    if (m_options.exclusive)
+        return false;
+    Result<bool> got = m_locks->lockHeader();
+    if (!got)
+        return got.status();
+    if (!*got)
+        return Status(Code::FileLocked, "the file \"" + m_path + "\" is in use by another user");
+    return true;
 }
 
 Status Table::lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
@@ -954,17 +959,11 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
     Status s = ensureWritable();
     if (!s)
         return s;
-    bool locked = false;
-    if (!m_options.exclusive) {
-        Result<bool> got = m_locks->lockHeader();
-        if (!got)
-            return got.status();
-        if (!*got)
-            return Status(Code::FileLocked,
-                          "the file \"" + m_path + "\" is in use by another user");
-        locked = true;
+    Result<bool> locked = lockHeaderShared();
+    if (!locked)
+        return locked.status();
+    if (*locked)
         s = readHeaderCount();
-    }
     if (m_blank.empty()) {
         m_blank = blankRecord();
         m_blank += '\x1A';
@@ -984,7 +983,7 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
         if (!s)
             --m_count;
     }
-    if (locked)
+    if (*locked)
         (void)m_locks->unlockHeader();
     if (!s)
         return s;

@@ -189,6 +189,9 @@ private:
     Status noteIndex(const Status& s);
     Status ensureWritable() const;
     Status writeHeaderBytes(std::uint32_t offset, const std::string& bytes);
+    // The header lock of a shared table: true when taken here (to be released), false for an
+    // exclusive table, which needs none; Code::FileLocked while another user holds it.
+    Result<bool> lockHeaderShared();
     Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                        std::uint32_t length);
     bool memoPicture(int field) const;
