@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "shared/store/cdx_index.h"
+#include "bench/bench_common.h"
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
@@ -30,6 +31,8 @@ namespace
 {
 
 using namespace zep::store;
+using zep::bench::check;
+using zep::bench::checkSql;
 namespace fs = std::filesystem;
 
 constexpr int kRecords = 100000;
@@ -124,33 +127,17 @@ std::string workFile(const char* name)
     return (dir.path / name).string();
 }
 
-void check(const Status& s)
-{
-    if (!s) {
-        std::fprintf(stderr, "engine: %s\n", s.message().c_str());
-        std::abort();
-    }
-}
-
-void checkSql(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 // ---------------------------------------------------------------- engine
 
 // A new table with a structural index holding `tags` (empty), opened exclusively with the
 // index attached.
 std::shared_ptr<Table> engineCreate(const std::string& path, const std::vector<IndexTagDef>& tags)
 {
-    TableSpec spec;
-    spec.fields = indexedFields();
-    spec.flags = kFlagStructuralIndex;
-    spec.overwrite = true;
-    check(Table::create(path, spec));
+    TableSpec desc;
+    desc.fields = indexedFields();
+    desc.flags = kFlagStructuralIndex;
+    desc.overwrite = true;
+    check(Table::create(path, desc));
     {
         Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
         check(t.status());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
@@ -18,6 +19,8 @@ namespace
 {
 
 using namespace zep::store;
+using zep::bench::check;
+using zep::bench::checkSql;
 namespace fs = std::filesystem;
 
 constexpr int kRows = 100000;
@@ -81,22 +84,6 @@ fs::path workDir()
     return dir;
 }
 
-void check(const Status& s)
-{
-    if (!s) {
-        std::fprintf(stderr, "engine: %s\n", s.message().c_str());
-        std::abort();
-    }
-}
-
-void checkSql(int rc, sqlite3* db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::abort();
-    }
-}
-
 // ---------------------------------------------------------------- engine
 
 std::string enginePath(const char* name)
@@ -106,10 +93,10 @@ std::string enginePath(const char* name)
 
 void engineFill(const std::string& path)
 {
-    TableSpec spec;
-    spec.fields = fields();
-    spec.overwrite = true;
-    check(Table::create(path, spec));
+    TableSpec desc;
+    desc.fields = fields();
+    desc.overwrite = true;
+    check(Table::create(path, desc));
     Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
     check(t.status());
     Cursor c(*t);

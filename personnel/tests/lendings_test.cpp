@@ -17,18 +17,18 @@ namespace {
 store::Cursor& lendingRegister(DataFolder& data)
 {
     const std::string path = data.file("wyp_lista.dbf");
-    store::TableSpec spec;
+    store::TableSpec desc;
     std::uint32_t offset = 1;
     auto field = [&](const char* name, char type, std::uint8_t length) {
         store::FieldDesc f{name, type, offset, length, 0, 0};
         offset += length;
         return f;
     };
-    spec.fields = {field("PRACOWNIK", 'N', 6), field("POZYCJA", 'N', 6), field("BAZA_OPIS", 'C', 50),
+    desc.fields = {field("PRACOWNIK", 'N', 6), field("POZYCJA", 'N', 6), field("BAZA_OPIS", 'C', 50),
                    field("DATA_WYD", 'D', 8),  field("TIME_WYD", 'T', 8), field("DATA_ZWR", 'D', 8),
                    field("TIME_ZWR", 'T', 8),  field("STATUS", 'C', 3)};
-    spec.flags = store::kFlagStructuralIndex;
-    EXPECT_TRUE(store::Table::create(path, spec));
+    desc.flags = store::kFlagStructuralIndex;
+    EXPECT_TRUE(store::Table::create(path, desc));
     {
         auto table = store::Table::open(path, {true, false});
         auto index = store::CdxIndex::create(store::structuralIndexPath(path), (*table)->fields());

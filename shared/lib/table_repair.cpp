@@ -80,6 +80,20 @@ std::string local8(const QString& path)
     return path.toStdString();
 }
 
+// The table opened exclusively with its structural index attached (when it has one and the
+// index opens), as emptying and refilling it need.
+store::Result<std::shared_ptr<Table>> openForRepair(const QString& table, bool headerCheck,
+                                                    const std::shared_ptr<store::FileSystem>& fs)
+{
+    store::OpenOptions options;
+    options.exclusive = true;
+    options.trustFileSize = !headerCheck;
+    store::Result<std::shared_ptr<Table>> t = Table::open(local8(table), options, fs);
+    if (t)
+        (void)store::attachStructuralIndex(**t, fs);
+    return t;
+}
+
 } // namespace
 
 StoreTableRepairer::StoreTableRepairer(std::shared_ptr<store::FileSystem> fs) : m_fs(std::move(fs))
@@ -101,12 +115,12 @@ std::optional<long long> StoreTableRepairer::copyToBackup(const QString& table,
     store::Result<std::shared_ptr<Table>> src = Table::open(local8(table), damaged, m_fs);
     if (!src)
         return std::nullopt;
-    store::TableSpec spec;
-    spec.fields = (*src)->fields();
+    store::TableSpec desc;
+    desc.fields = (*src)->fields();
     const std::uint8_t v = (*src)->version();
-    spec.layout =
+    desc.layout =
         v == 0x30 || v == 0x31 || v == 0x32 ? store::Layout::FoxPro : store::Layout::DBase3;
-    spec.codePage = (*src)->codePage();
+    desc.codePage = (*src)->codePage();
     const std::string path = local8(backup);
     // A part of a copy is no backup: it goes, so that no one takes it for one.
     auto removeCopy = [&] {
@@ -116,7 +130,7 @@ std::optional<long long> StoreTableRepairer::copyToBackup(const QString& table,
         for (const char* ext : {".FPT", ".DBT"})
             (void)m_fs->remove(stem + ext);
     };
-    const Status created = Table::create(path, spec, m_fs);
+    const Status created = Table::create(path, desc, m_fs);
     if (!created) {
         if (created.code() != store::Code::FileExists)
             removeCopy();
@@ -155,25 +169,17 @@ std::optional<long long> StoreTableRepairer::countRecords(const QString& backup)
 
 bool StoreTableRepairer::emptyTable(const QString& table)
 {
-    store::OpenOptions options;
-    options.exclusive = true;
-    options.trustFileSize = !m_headerCheck;
-    store::Result<std::shared_ptr<Table>> t = Table::open(local8(table), options, m_fs);
+    store::Result<std::shared_ptr<Table>> t = openForRepair(table, m_headerCheck, m_fs);
     if (!t)
         return false;
-    (void)store::attachStructuralIndex(**t, m_fs);
     return (*t)->zap().isOk();
 }
 
 bool StoreTableRepairer::appendBack(const QString& table, const QString& backup)
 {
-    store::OpenOptions options;
-    options.exclusive = true;
-    options.trustFileSize = !m_headerCheck;
-    store::Result<std::shared_ptr<Table>> t = Table::open(local8(table), options, m_fs);
+    store::Result<std::shared_ptr<Table>> t = openForRepair(table, m_headerCheck, m_fs);
     if (!t)
         return false;
-    (void)store::attachStructuralIndex(**t, m_fs);
     if (!(*t)->pack())
         return false;
     store::Result<std::shared_ptr<Table>> from = Table::open(local8(backup), {false, true}, m_fs);

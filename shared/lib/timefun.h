@@ -20,7 +20,7 @@ double licz_czas(const QString& t1, const QString& t2);
 
 // Seconds from `d1` to `d2`: the days between their dates (0 when `d2`'s date is earlier)
 // times 86400, plus `d2`'s time of day less `d1`'s. Negative when both lie on one day and `d2`
-// is earlier. The date-times are read as wall-clock dates and times, whatever their time spec.
+// is earlier. The date-times are read as wall-clock dates and times, whatever their time zone.
 double licz_time(const QDateTime& d1, const QDateTime& d2);
 
 // `licz_time` in hours, with fraction.

@@ -99,10 +99,10 @@ private:
 
 store::TableSpec specOf(std::vector<store::FieldDesc> fields)
 {
-    store::TableSpec spec;
-    spec.fields = std::move(fields);
-    spec.overwrite = true;
-    return spec;
+    store::TableSpec desc;
+    desc.fields = std::move(fields);
+    desc.overwrite = true;
+    return desc;
 }
 
 // The file of a table's memo beside it, whatever the case of its extension; empty when none.

@@ -888,28 +888,18 @@ struct CdxFile::Impl {
         return {};
     }
 
-    Result<Node*> leftmost(TagState& t) {
-        auto r = node(t, t.root);
-        if (!r) return r;
-        Node* n = *r;
-        int depth = 0;
-        while (!n->leaf) {
-            if (n->count() == 0 || ++depth > 64) return damaged("bad interior node in tag " + tagLabel(t));
-            r = node(t, n->kids.front());
-            if (!r) return r;
-            n = *r;
-        }
-        return n;
-    }
+    Result<Node*> leftmost(TagState& t) { return outermost(t, false); }
+    Result<Node*> rightmost(TagState& t) { return outermost(t, true); }
 
-    Result<Node*> rightmost(TagState& t) {
+    // The first (or, with `last`, the final) leaf of the tag, down its outer edge.
+    Result<Node*> outermost(TagState& t, bool last) {
         auto r = node(t, t.root);
         if (!r) return r;
         Node* n = *r;
         int depth = 0;
         while (!n->leaf) {
             if (n->count() == 0 || ++depth > 64) return damaged("bad interior node in tag " + tagLabel(t));
-            r = node(t, n->kids.back());
+            r = node(t, last ? n->kids.back() : n->kids.front());
             if (!r) return r;
             n = *r;
         }
@@ -1480,15 +1470,15 @@ Result<std::vector<CdxTagInfo>> CdxFile::tags() {
     return out;
 }
 
-Status CdxFile::addTag(const CdxTagSpec& spec, CdxKeyBatch entries) {
+Status CdxFile::addTag(const CdxTagSpec& desc, CdxKeyBatch entries) {
     Impl& m = *m_impl;
-    std::string name = spec.name;
+    std::string name = desc.name;
     for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!validTagName(name))
-        return {Code::InvalidArgument, "Invalid tag name \"" + spec.name + "\" for " + m_path};
-    if (spec.keyLength == 0 || spec.keyLength > kMaxKey || entries.keyLength() != spec.keyLength)
+        return {Code::InvalidArgument, "Invalid tag name \"" + desc.name + "\" for " + m_path};
+    if (desc.keyLength == 0 || desc.keyLength > kMaxKey || entries.keyLength() != desc.keyLength)
         return {Code::InvalidArgument, "Invalid key length for tag " + name + " in " + m_path};
-    if (spec.expression.empty() || spec.expression.size() + spec.forExpression.size() + 2 > 512)
+    if (desc.expression.empty() || desc.expression.size() + desc.forExpression.size() + 2 > 512)
         return {Code::InvalidArgument, "Invalid key expression for tag " + name};
     entries.sort();
     if (Status s = m.lock(true); !s) return s;
@@ -1497,12 +1487,12 @@ Status CdxFile::addTag(const CdxTagSpec& spec, CdxKeyBatch entries) {
         return m.unlock({Code::InvalidArgument, "Tag " + name + " already exists in " + m_path});
     auto t = std::make_unique<TagState>();
     t->name = name;
-    t->keyLength = spec.keyLength;
-    t->options = std::uint8_t(0x60 | (spec.unique ? 0x01 : 0) | (spec.forExpression.empty() ? 0 : 0x08));
-    t->descending = spec.descending;
-    t->expression = spec.expression;
-    t->forExpression = spec.forExpression;
-    t->pad = spec.characterKey ? ' ' : '\0';
+    t->keyLength = desc.keyLength;
+    t->options = std::uint8_t(0x60 | (desc.unique ? 0x01 : 0) | (desc.forExpression.empty() ? 0 : 0x08));
+    t->descending = desc.descending;
+    t->expression = desc.expression;
+    t->forExpression = desc.forExpression;
+    t->pad = desc.characterKey ? ' ' : '\0';
     m.pads[name] = t->pad;
     t->checked = true;
     // The header goes at the end of the file, after every existing tag's header: the order of

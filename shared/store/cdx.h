@@ -155,7 +155,7 @@ public:
 
     // Adds a tag holding `entries` (sorted here when they are not). A tag of that name already
     // present gives Code::InvalidArgument. Keys of another length than keyLength are refused.
-    Status addTag(const CdxTagSpec& spec, CdxKeyBatch entries);
+    Status addTag(const CdxTagSpec& desc, CdxKeyBatch entries);
     // Replaces the entries of an existing tag; its header (expression, number) stays.
     Status rebuildTag(std::string_view name, CdxKeyBatch entries);
     // Removes the tag and gives its pages to the free list. Code::IndexTagNotFound when absent.

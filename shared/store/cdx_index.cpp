@@ -267,14 +267,14 @@ Status CdxIndex::addTag(const IndexTagDef& def, std::uint32_t count, const Recor
         keep(result, s);
         if (included) batch.add(k, r);
     }
-    CdxTagSpec spec;
-    spec.name = tag.name;
-    spec.expression = def.expression;
-    spec.forExpression = def.forExpression;
-    spec.keyLength = tag.key.keyLength();
-    spec.descending = def.descending;
-    spec.characterKey = tag.key.characterKey();
-    if (Status s = m_file->addTag(spec, std::move(batch)); !s) return s;
+    CdxTagSpec desc;
+    desc.name = tag.name;
+    desc.expression = def.expression;
+    desc.forExpression = def.forExpression;
+    desc.keyLength = tag.key.keyLength();
+    desc.descending = def.descending;
+    desc.characterKey = tag.key.characterKey();
+    if (Status s = m_file->addTag(desc, std::move(batch)); !s) return s;
     // Numbers follow the file (creation order), which puts the new tag last.
     if (Status s = load(); !s) return s;
     return result;

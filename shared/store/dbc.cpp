@@ -370,26 +370,30 @@ Status unknownTable(std::string_view table)
     return Status(Code::FileNotFound, "the container has no table \"" + std::string(table) + "\"");
 }
 
+// The names of the rows of `type` under the catalogued table `table`.
+Result<std::vector<std::string>> childrenOfTable(const std::vector<CatalogRow>& all,
+                                                 std::string_view table, const char* type)
+{
+    for (const CatalogRow& r : all)
+        if (r.type == "Table" && r.parent == kDatabaseId && sameName(r.name, table))
+            return childrenOf(all, r.id, type);
+    return unknownTable(table);
+}
+
 } // namespace
 
 Result<std::vector<std::string>> Database::fields(std::string_view table)
 {
     Result<std::vector<CatalogRow>> all = rows();
     if (!all) return all.status();
-    for (const CatalogRow& r : *all)
-        if (r.type == "Table" && r.parent == kDatabaseId && sameName(r.name, table))
-            return childrenOf(*all, r.id, "Field");
-    return unknownTable(table);
+    return childrenOfTable(*all, table, "Field");
 }
 
 Result<std::vector<std::string>> Database::tags(std::string_view table)
 {
     Result<std::vector<CatalogRow>> all = rows();
     if (!all) return all.status();
-    for (const CatalogRow& r : *all)
-        if (r.type == "Table" && r.parent == kDatabaseId && sameName(r.name, table))
-            return childrenOf(*all, r.id, "Index");
-    return unknownTable(table);
+    return childrenOfTable(*all, table, "Index");
 }
 
 Result<std::string> Database::tablePath(std::string_view table)

@@ -122,13 +122,13 @@ Result<int> Session::open(const std::string& path, const AreaOptions& options)
     return *target;
 }
 
-Result<int> Session::openTemporary(const std::string& alias, const TableSpec& spec, int area)
+Result<int> Session::openTemporary(const std::string& alias, const TableSpec& desc, int area)
 {
     std::string name = upper(alias);
     Result<int> target = place(area, name);
     if (!target)
         return target;
-    Result<std::shared_ptr<Table>> table = Table::createTemporary(name, spec);
+    Result<std::shared_ptr<Table>> table = Table::createTemporary(name, desc);
     if (!table)
         return table.status();
     Area& a = m_areas[*target];

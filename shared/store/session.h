@@ -40,7 +40,7 @@ public:
     // another user Code::FileAccessDenied ...). A failure leaves the selection unchanged.
     Result<int> open(const std::string& path, const AreaOptions& options = {});
     // A temporary cursor in memory, opened like a table (its alias must be free).
-    Result<int> openTemporary(const std::string& alias, const TableSpec& spec, int area = kNewArea);
+    Result<int> openTemporary(const std::string& alias, const TableSpec& desc, int area = kNewArea);
 
     // Unknown alias: Code::NoSuchAlias. Selecting an empty area number is allowed.
     Status select(std::string_view alias);

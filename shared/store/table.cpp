@@ -141,12 +141,12 @@ int Table::fieldIndex(std::string_view name) const
 
 // ---------------------------------------------------------------- create
 
-Status Table::create(const std::string& path, const TableSpec& spec, std::shared_ptr<FileSystem> fs)
+Status Table::create(const std::string& path, const TableSpec& desc, std::shared_ptr<FileSystem> fs)
 {
-    const bool fox = spec.layout == Layout::FoxPro;
-    if (spec.fields.empty() || spec.fields.size() > 255)
+    const bool fox = desc.layout == Layout::FoxPro;
+    if (desc.fields.empty() || desc.fields.size() > 255)
         return Status(Code::InvalidArgument, "a table needs 1 to 255 fields: \"" + path + "\"");
-    std::vector<FieldDesc> fields = spec.fields;
+    std::vector<FieldDesc> fields = desc.fields;
     std::uint32_t offset = 1;
     bool memo = false;
     for (FieldDesc& f : fields) {
@@ -201,9 +201,9 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     }
     if (offset > 65535)
         return Status(Code::InvalidArgument, "the record of \"" + path + "\" is too long");
-    if (spec.backlink.size() > 263)
+    if (desc.backlink.size() > 263)
         return Status(Code::InvalidArgument, "the container path of \"" + path + "\" is too long");
-    if (!spec.overwrite && fs->exists(path))
+    if (!desc.overwrite && fs->exists(path))
         return Status(Code::FileExists, "the file \"" + path + "\" already exists");
 
     const std::uint32_t headerLength =
@@ -218,9 +218,9 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     putLe16(&h[8], static_cast<std::uint16_t>(headerLength));
     putLe16(&h[10], static_cast<std::uint16_t>(offset));
     if (fox)
-        h[28] = static_cast<char>((spec.flags & (kFlagStructuralIndex | kFlagContainer)) |
+        h[28] = static_cast<char>((desc.flags & (kFlagStructuralIndex | kFlagContainer)) |
                                   (memo ? kFlagMemo : 0));
-    h[29] = static_cast<char>(markOf(spec.codePage));
+    h[29] = static_cast<char>(markOf(desc.codePage));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         char* r = &h[32 + 32 * i];
         std::memcpy(r, fields[i].name.data(), fields[i].name.size());
@@ -234,7 +234,7 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     }
     h[32 + 32 * fields.size()] = 0x0D;
     if (fox)
-        std::memcpy(&h[33 + 32 * fields.size()], spec.backlink.data(), spec.backlink.size());
+        std::memcpy(&h[33 + 32 * fields.size()], desc.backlink.data(), desc.backlink.size());
     h[headerLength] = 0x1A;
 
     Result<std::shared_ptr<File>> file = fs->open(path, {true, true, true});
@@ -260,13 +260,13 @@ Status Table::create(const std::string& path, const TableSpec& spec, std::shared
     return {};
 }
 
-Result<std::shared_ptr<Table>> Table::createTemporary(const std::string& name, TableSpec spec)
+Result<std::shared_ptr<Table>> Table::createTemporary(const std::string& name, TableSpec desc)
 {
-    spec.layout = Layout::FoxPro;
-    spec.overwrite = true;
+    desc.layout = Layout::FoxPro;
+    desc.overwrite = true;
     std::shared_ptr<FileSystem> fs = memoryFileSystem();
     std::string path = name + ".DBF";
-    Status s = create(path, spec, fs);
+    Status s = create(path, desc, fs);
     if (!s)
         return s;
     return open(path, OpenOptions{true, false}, fs);
@@ -686,6 +686,17 @@ Status Table::ensureWritable() const
     return {};
 }
 
+Status Table::ensureExclusive() const
+{
+    Status s = ensureWritable();
+    if (!s)
+        return s;
+    if (!m_options.exclusive)
+        return Status(Code::NotExclusive,
+                      "the table \"" + m_path + "\" must be opened exclusively");
+    return {};
+}
+
 Status Table::encodeField(std::string& record, int field, const Value& value)
 {
     if (field < 0 || static_cast<std::size_t>(field) >= m_fields.size())
@@ -1017,12 +1028,9 @@ Status Table::setDeleted(std::uint32_t recno, bool deleted, bool* written)
 
 Status Table::writeHeaderBytes(std::uint32_t offset, const std::string& bytes)
 {
-    Status s = ensureWritable();
+    Status s = ensureExclusive();
     if (!s)
         return s;
-    if (!m_options.exclusive)
-        return Status(Code::NotExclusive,
-                      "the table \"" + m_path + "\" must be opened exclusively");
     if (!isFoxProVersion(m_version))
         return Status(Code::Unsupported,
                       "the table \"" + m_path + "\" has no room for this in its header");
@@ -1067,12 +1075,9 @@ Status Table::setBacklink(const std::string& link)
 
 Status Table::pack()
 {
-    Status s = ensureWritable();
+    Status s = ensureExclusive();
     if (!s)
         return s;
-    if (!m_options.exclusive)
-        return Status(Code::NotExclusive,
-                      "the table \"" + m_path + "\" must be opened exclusively");
     std::vector<int> memoFields;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         if (isMemoType(m_fields[i]))
@@ -1251,12 +1256,9 @@ Status Table::finishPack(FileSystem& fs, const std::string& path)
 
 Status Table::zap()
 {
-    Status s = ensureWritable();
+    Status s = ensureExclusive();
     if (!s)
         return s;
-    if (!m_options.exclusive)
-        return Status(Code::NotExclusive,
-                      "the table \"" + m_path + "\" must be opened exclusively");
     // The header first: from then on the table is empty whatever is left behind it.
     const std::uint32_t count = m_count;
     m_count = 0;

@@ -70,10 +70,10 @@ public:
     // Writes a new empty table (and its memo file when a field is M). Invalid field
     // descriptions: Code::InvalidArgument; an existing file without `overwrite`:
     // Code::FileExists; a failing disk: Code::WriteFailed.
-    static Status create(const std::string& path, const TableSpec& spec,
+    static Status create(const std::string& path, const TableSpec& desc,
                          std::shared_ptr<FileSystem> fs = posixFileSystem());
     // A new table in memory, held exclusively (temporary cursors, working tables).
-    static Result<std::shared_ptr<Table>> createTemporary(const std::string& name, TableSpec spec);
+    static Result<std::shared_ptr<Table>> createTemporary(const std::string& name, TableSpec desc);
 
     ~Table();
     Table(const Table&) = delete;
@@ -188,6 +188,8 @@ private:
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
     Status ensureWritable() const;
+    // Writable and opened exclusively.
+    Status ensureExclusive() const;
     Status writeHeaderBytes(std::uint32_t offset, const std::string& bytes);
     // The header lock of a shared table: true when taken here (to be released), false for an
     // exclusive table, which needs none; Code::FileLocked while another user holds it.

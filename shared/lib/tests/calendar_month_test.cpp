@@ -26,10 +26,10 @@ protected:
     void SetUp() override
     {
         const std::string path = QDir(dir.path()).filePath("FREE_DAY.DBF").toStdString();
-        store::TableSpec spec;
-        spec.fields = schema::findTable("FREE_DAY")->layout();
-        spec.flags = store::kFlagStructuralIndex;
-        ASSERT_TRUE(store::Table::create(path, spec));
+        store::TableSpec desc;
+        desc.fields = schema::findTable("FREE_DAY")->layout();
+        desc.flags = store::kFlagStructuralIndex;
+        ASSERT_TRUE(store::Table::create(path, desc));
         {
             auto table = store::Table::open(path, {true, false});
             ASSERT_TRUE(table);

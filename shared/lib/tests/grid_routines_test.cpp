@@ -227,10 +227,10 @@ TEST_F(GridRoutines, ExchangeRate)
     shown.shown.clear();
 
     const std::string path = QDir(dir.path()).filePath("TAB_KURM.DBF").toStdString();
-    store::TableSpec spec;
-    spec.fields = {{"WALUTA", 'C', 0, 3, 0, 0}, {"DATA", 'D', 0, 8, 0, 0}, {"KURS_SR", 'N', 0, 10, 4, 0}};
-    spec.flags = store::kFlagStructuralIndex;
-    ASSERT_TRUE(store::Table::create(path, spec));
+    store::TableSpec desc;
+    desc.fields = {{"WALUTA", 'C', 0, 3, 0, 0}, {"DATA", 'D', 0, 8, 0, 0}, {"KURS_SR", 'N', 0, 10, 4, 0}};
+    desc.flags = store::kFlagStructuralIndex;
+    ASSERT_TRUE(store::Table::create(path, desc));
     {
         auto table = store::Table::open(path, {true, false});
         ASSERT_TRUE(table);

@@ -50,12 +50,12 @@ struct StoreRepairTest : ::testing::Test {
     // Four records with memos, the second deleted.
     void makeTable()
     {
-        store::TableSpec spec;
-        spec.overwrite = true;
-        spec.fields = {{"NAZWISKO", 'C', 0, 20, 0, 0},
+        store::TableSpec desc;
+        desc.overwrite = true;
+        desc.fields = {{"NAZWISKO", 'C', 0, 20, 0, 0},
                        {"KWOTA", 'N', 0, 10, 2, 0},
                        {"UWAGI", 'M', 0, 4, 0, 0}};
-        ASSERT_TRUE(Table::create(table.toStdString(), spec));
+        ASSERT_TRUE(Table::create(table.toStdString(), desc));
         auto t = Table::open(table.toStdString(), {true, false});
         ASSERT_TRUE(t);
         Cursor c(*t);

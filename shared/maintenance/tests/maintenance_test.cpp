@@ -69,10 +69,10 @@ protected:
     void makeTable(const std::string& name, std::vector<store::FieldDesc> fields,
                    const std::vector<std::map<std::string, Value>>& rows)
     {
-        store::TableSpec spec;
-        spec.fields = std::move(fields);
-        spec.overwrite = true;
-        ASSERT_TRUE(store::Table::create(path(name + ".DBF"), spec));
+        store::TableSpec desc;
+        desc.fields = std::move(fields);
+        desc.overwrite = true;
+        ASSERT_TRUE(store::Table::create(path(name + ".DBF"), desc));
         auto t = store::Table::open(path(name + ".DBF"), {true, false});
         ASSERT_TRUE(t);
         store::Cursor c(*t);

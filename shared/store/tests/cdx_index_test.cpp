@@ -50,11 +50,11 @@ const std::vector<IndexTagDef> kTags = {
 
 std::shared_ptr<Table> makeTable(const TempDir& dir, bool exclusive = false) {
     const std::string path = dir.file("PRZERWY.DBF");
-    TableSpec spec;
-    spec.fields = {field("KOD", 'N', 6), field("ROK", 'N', 4), field("MIESIAC", 'N', 2),
+    TableSpec desc;
+    desc.fields = {field("KOD", 'N', 6), field("ROK", 'N', 4), field("MIESIAC", 'N', 2),
                    field("DATA_OD", 'D', 8), field("NAZWA", 'C', 15)};
-    spec.flags = kFlagStructuralIndex;
-    EXPECT_TRUE(Table::create(path, spec));
+    desc.flags = kFlagStructuralIndex;
+    EXPECT_TRUE(Table::create(path, desc));
     {
         auto t = Table::open(path, {true, false});
         EXPECT_TRUE(t);
@@ -251,11 +251,11 @@ TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
     {
         auto f = CdxFile::open(cdx);
         ASSERT_TRUE(f);
-        CdxTagSpec spec;
-        spec.name = "wide";
-        spec.expression = "str(kod,6)";
-        spec.keyLength = 8;
-        ASSERT_TRUE((*f)->addTag(spec, CdxKeyBatch(8)));
+        CdxTagSpec desc;
+        desc.name = "wide";
+        desc.expression = "str(kod,6)";
+        desc.keyLength = 8;
+        ASSERT_TRUE((*f)->addTag(desc, CdxKeyBatch(8)));
     }
     s = attachStructuralIndex(**t2);
     EXPECT_EQ(s.code(), Code::IndexMismatch);

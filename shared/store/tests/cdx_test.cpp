@@ -213,7 +213,7 @@ TEST(CdxFile, DamagedOrMissingFilesGiveErrorsNamingTheFile) {
 
 namespace {
 
-CdxTagSpec spec(const std::string& name, std::uint16_t keyLength, std::string expr = "KEY") {
+CdxTagSpec desc(const std::string& name, std::uint16_t keyLength, std::string expr = "KEY") {
     CdxTagSpec s;
     s.name = name;
     s.expression = std::move(expr);
@@ -233,7 +233,7 @@ TEST(CdxFile, TagsAreNumberedInCreationOrderNotByName) {
     auto cdx = CdxFile::create(tmp.file("t.cdx"));
     ASSERT_TRUE(cdx) << cdx.status().message();
     for (const char* n : {"zeta", "alpha", "mid"})
-        ASSERT_TRUE((*cdx)->addTag(spec(n, 4), CdxKeyBatch(4)));
+        ASSERT_TRUE((*cdx)->addTag(desc(n, 4), CdxKeyBatch(4)));
     auto tags = (*cdx)->tags();
     ASSERT_TRUE(tags);
     ASSERT_EQ(tags->size(), 3u);
@@ -244,13 +244,13 @@ TEST(CdxFile, TagsAreNumberedInCreationOrderNotByName) {
     EXPECT_EQ((*tags)[0].options, 0x60);
     // Deleting and creating again puts the new tag last; the others keep their numbers.
     ASSERT_TRUE((*cdx)->deleteTag("alpha"));
-    ASSERT_TRUE((*cdx)->addTag(spec("alpha", 4), CdxKeyBatch(4)));
+    ASSERT_TRUE((*cdx)->addTag(desc("alpha", 4), CdxKeyBatch(4)));
     tags = (*cdx)->tags();
     ASSERT_TRUE(tags);
     EXPECT_EQ((*tags)[0].name, "ZETA");
     EXPECT_EQ((*tags)[1].name, "MID");
     EXPECT_EQ((*tags)[2].name, "ALPHA");
-    EXPECT_EQ((*cdx)->addTag(spec("zeta", 4), CdxKeyBatch(4)).code(), Code::InvalidArgument);
+    EXPECT_EQ((*cdx)->addTag(desc("zeta", 4), CdxKeyBatch(4)).code(), Code::InvalidArgument);
     EXPECT_EQ((*cdx)->deleteTag("nosuch").code(), Code::IndexTagNotFound);
     // A fresh open sees the same.
     auto again = CdxFile::open(tmp.file("t.cdx"));
@@ -297,7 +297,7 @@ TEST(CdxFile, InsertsAndRemovesMatchAModel) {
         TempDir tmp;
         auto cdx = CdxFile::create(tmp.file("m.cdx"));
         ASSERT_TRUE(cdx);
-        ASSERT_TRUE((*cdx)->addTag(spec("t", c.keyLength), CdxKeyBatch(c.keyLength)));
+        ASSERT_TRUE((*cdx)->addTag(desc("t", c.keyLength), CdxKeyBatch(c.keyLength)));
         std::set<std::pair<std::string, std::uint32_t>> model;
         std::mt19937 rng(1234);
         auto cur = (*cdx)->cursor("t");
@@ -359,7 +359,7 @@ TEST(CdxFile, WalkingSurvivesChangesUnderTheCursor) {
     ASSERT_TRUE(cdx);
     CdxKeyBatch b(6);
     for (std::uint32_t i = 1; i <= 3000; ++i) b.add(padTo(std::to_string(i * 10), 6), i);
-    ASSERT_TRUE((*cdx)->addTag(spec("w", 6), std::move(b)));
+    ASSERT_TRUE((*cdx)->addTag(desc("w", 6), std::move(b)));
     auto c = (*cdx)->cursor("w");
     ASSERT_TRUE(*c->seek("1000", true)); // record 100
     EXPECT_EQ(c->recno(), 100u);
@@ -388,7 +388,7 @@ TEST(CdxFile, BulkBuildGivesTheSortedOrderAndOtherReadersAgree) {
         b.add(k, r);
         model.emplace_back(k, r);
     }
-    ASSERT_TRUE((*cdx)->addTag(spec("bulk", 14, "UPPER(NAZWA)"), std::move(b)));
+    ASSERT_TRUE((*cdx)->addTag(desc("bulk", 14, "UPPER(NAZWA)"), std::move(b)));
     std::sort(model.begin(), model.end());
     auto c = (*cdx)->cursor("bulk");
     ASSERT_EQ(entries(*c), model);
@@ -419,8 +419,8 @@ TEST(CdxFile, InsertedTreeReadsBackInOtherReaders) {
     const std::string path = tmp.file("ins.cdx");
     auto cdx = CdxFile::create(path);
     ASSERT_TRUE(cdx);
-    ASSERT_TRUE((*cdx)->addTag(spec("ins", 10), CdxKeyBatch(10)));
-    ASSERT_TRUE((*cdx)->addTag(spec("two", 4), CdxKeyBatch(4)));
+    ASSERT_TRUE((*cdx)->addTag(desc("ins", 10), CdxKeyBatch(10)));
+    ASSERT_TRUE((*cdx)->addTag(desc("two", 4), CdxKeyBatch(4)));
     std::mt19937 rng(5);
     std::set<std::pair<std::string, std::uint32_t>> model;
     for (std::uint32_t r = 1; r <= 6000; ++r) {
@@ -451,8 +451,8 @@ TEST(CdxFile, RebuildAndDeleteReuseFreePages) {
         for (std::uint32_t i = n; i > 0; --i) b.add(std::to_string(i * 7919 % 100000), i);
         return b;
     };
-    ASSERT_TRUE((*cdx)->addTag(spec("a", 8), batch(5000)));
-    ASSERT_TRUE((*cdx)->addTag(spec("b", 8), batch(5000)));
+    ASSERT_TRUE((*cdx)->addTag(desc("a", 8), batch(5000)));
+    ASSERT_TRUE((*cdx)->addTag(desc("b", 8), batch(5000)));
     const auto size = fs::file_size(path);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE((*cdx)->rebuildTag("a", batch(5000)));
     EXPECT_EQ(fs::file_size(path), size);
@@ -473,7 +473,7 @@ TEST(CdxFile, AnotherProcessSeesChangesAndIsHeldOffByTheLock) {
         ASSERT_TRUE(cdx);
         CdxKeyBatch b(6);
         for (std::uint32_t i = 1; i <= 2000; ++i) b.add(std::to_string(i), i);
-        ASSERT_TRUE((*cdx)->addTag(spec("p", 6), std::move(b)));
+        ASSERT_TRUE((*cdx)->addTag(desc("p", 6), std::move(b)));
     }
     auto mine = CdxFile::open(path);
     ASSERT_TRUE(mine);
@@ -525,7 +525,7 @@ TEST(CdxFile, AFullDiskIsReportedAndNothingHalfWrittenIsBelieved) {
     ASSERT_TRUE(cdx);
     CdxKeyBatch b(6);
     for (std::uint32_t i = 1; i <= 500; ++i) b.add(std::to_string(i), i);
-    ASSERT_TRUE((*cdx)->addTag(spec("f", 6), std::move(b)));
+    ASSERT_TRUE((*cdx)->addTag(desc("f", 6), std::move(b)));
     fs->faults().writeBudget = 0;
     Status s = (*cdx)->insert("f", padTo("new", 6), 501);
     EXPECT_EQ(s.code(), Code::WriteFailed);
@@ -546,7 +546,7 @@ TEST(CdxFile, WorksInMemoryForTemporaryTables) {
     auto mem = memoryFileSystem();
     auto cdx = CdxFile::create("tmp_cursor.cdx", mem);
     ASSERT_TRUE(cdx) << cdx.status().message();
-    ASSERT_TRUE((*cdx)->addTag(spec("m", 4), CdxKeyBatch(4)));
+    ASSERT_TRUE((*cdx)->addTag(desc("m", 4), CdxKeyBatch(4)));
     for (std::uint32_t i = 1; i <= 3000; ++i)
         ASSERT_TRUE((*cdx)->insert("m", padTo(std::to_string(i % 1000), 4), i));
     auto c = (*cdx)->cursor("m");
@@ -561,8 +561,8 @@ TEST(CdxFile, ExclusiveUseKeepsChangesInMemoryUntilFlush) {
     {
         auto cdx = CdxFile::create(path);
         ASSERT_TRUE(cdx);
-        ASSERT_TRUE((*cdx)->addTag(spec("ex", 12), CdxKeyBatch(12)));
-        ASSERT_TRUE((*cdx)->addTag(spec("two", 6), CdxKeyBatch(6)));
+        ASSERT_TRUE((*cdx)->addTag(desc("ex", 12), CdxKeyBatch(12)));
+        ASSERT_TRUE((*cdx)->addTag(desc("two", 6), CdxKeyBatch(6)));
     }
     const auto emptySize = fs::file_size(path);
     auto cdx = CdxFile::open(path);
@@ -640,7 +640,7 @@ TEST(CdxFile, ExclusiveUseHeldEntryIsSeenAndAFailedRemoveLosesNothing) {
     const std::string path = tmp.file("held.cdx");
     auto cdx = CdxFile::create(path);
     ASSERT_TRUE(cdx);
-    ASSERT_TRUE((*cdx)->addTag(spec("h", 6), CdxKeyBatch(6)));
+    ASSERT_TRUE((*cdx)->addTag(desc("h", 6), CdxKeyBatch(6)));
     (*cdx)->setExclusiveUse(true);
     for (std::uint32_t r = 1; r <= 300; ++r) ASSERT_TRUE((*cdx)->insert("h", padTo(std::to_string(r), 6), r));
     // The last insert is found by a cursor, and inserting it again changes nothing.
@@ -668,7 +668,7 @@ TEST(CdxFile, ExclusiveUseReportsAFullDiskAtFlush) {
     ASSERT_TRUE(cdx);
     CdxKeyBatch b(6);
     for (std::uint32_t i = 1; i <= 500; ++i) b.add(std::to_string(i), i);
-    ASSERT_TRUE((*cdx)->addTag(spec("f", 6), std::move(b)));
+    ASSERT_TRUE((*cdx)->addTag(desc("f", 6), std::move(b)));
     (*cdx)->setExclusiveUse(true);
     fs->faults().writeBudget = 0;
     for (std::uint32_t i = 501; i <= 600; ++i) ASSERT_TRUE((*cdx)->insert("f", padTo(std::to_string(i), 6), i));

@@ -103,10 +103,10 @@ protected:
     void SetUp() override
     {
         path = dir.file("PRAC.DBF");
-        TableSpec spec;
-        spec.fields = {
+        TableSpec desc;
+        desc.fields = {
             {"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 20, 0, 0}, {"UWAGI", 'M', 0, 4, 0, 0}};
-        ASSERT_TRUE(Table::create(path, spec));
+        ASSERT_TRUE(Table::create(path, desc));
         Result<std::shared_ptr<Table>> t = Table::open(path);
         ASSERT_TRUE(t);
         Cursor c(*t);

@@ -15,9 +15,9 @@ using testing::TempDir;
 
 TableSpec smallSpec()
 {
-    TableSpec spec;
-    spec.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 10, 0, 0}};
-    return spec;
+    TableSpec desc;
+    desc.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 10, 0, 0}};
+    return desc;
 }
 
 // ---------------------------------------------------------------- work areas
@@ -102,14 +102,14 @@ TEST_F(Areas, ExclusiveOpenExcludesAnotherOpenInTheSameProcess)
 
 TEST_F(Areas, TemporaryCursorWorksLikeATable)
 {
-    TableSpec spec = smallSpec();
-    Result<int> area = session.openTemporary("DZ_TMP", spec);
+    TableSpec desc = smallSpec();
+    Result<int> area = session.openTemporary("DZ_TMP", desc);
     ASSERT_TRUE(area);
     Cursor* c = session.current();
     ASSERT_TRUE(c->appendBlank());
     ASSERT_TRUE(c->replace("NAZWISKO", "Źrebięcki"));
     EXPECT_EQ(c->get("NAZWISKO")->text().substr(0, 14), "Źrebięcki ");
-    EXPECT_EQ(session.openTemporary("DZ_TMP", spec).status().code(), Code::AliasInUse);
+    EXPECT_EQ(session.openTemporary("DZ_TMP", desc).status().code(), Code::AliasInUse);
     EXPECT_FALSE(std::filesystem::exists("DZ_TMP.DBF"));
 }
 

@@ -25,12 +25,12 @@ const std::string kPolish = "ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ";
 
 TableSpec personSpec(CodePage page = CodePage::Cp1250)
 {
-    TableSpec spec;
-    spec.codePage = page;
-    spec.fields = {{"NAZWISKO", 'C', 0, 25, 0, 0}, {"KWOTA", 'N', 0, 12, 2, 0},
+    TableSpec desc;
+    desc.codePage = page;
+    desc.fields = {{"NAZWISKO", 'C', 0, 25, 0, 0}, {"KWOTA", 'N', 0, 12, 2, 0},
                    {"DATA_ZAT", 'D', 0, 8, 0, 0},  {"TIME_REJ", 'T', 0, 8, 0, 0},
                    {"AKTYWNY", 'L', 0, 1, 0, 0},   {"UWAGI", 'M', 0, 4, 0, 0}};
-    return spec;
+    return desc;
 }
 
 std::shared_ptr<Table> openTable(const std::string& path, bool exclusive = false)
@@ -172,11 +172,11 @@ TEST(TableBytes, HeaderAndRecordAsTheLayoutSays)
 {
     TempDir dir;
     std::string path = dir.file("LP.DBF");
-    TableSpec spec;
-    spec.fields = {{"KOD", 'C', 0, 4, 0, 0}, {"KWOTA", 'N', 0, 8, 2, 0}, {"DATA", 'D', 0, 8, 0, 0}};
-    spec.backlink = "ZEP.DBC";
-    spec.flags = kFlagStructuralIndex;
-    ASSERT_TRUE(Table::create(path, spec));
+    TableSpec desc;
+    desc.fields = {{"KOD", 'C', 0, 4, 0, 0}, {"KWOTA", 'N', 0, 8, 2, 0}, {"DATA", 'D', 0, 8, 0, 0}};
+    desc.backlink = "ZEP.DBC";
+    desc.flags = kFlagStructuralIndex;
+    ASSERT_TRUE(Table::create(path, desc));
     {
         Cursor c(openTable(path));
         ASSERT_TRUE(c.appendBlank());
@@ -224,13 +224,13 @@ TEST(TableBytes, DBase3LayoutForExports)
 {
     TempDir dir;
     std::string path = dir.file("LP170331.LUN");
-    TableSpec spec;
-    spec.layout = Layout::DBase3;
-    spec.fields = {{"KONTO", 'C', 0, 6, 0, 0},
+    TableSpec desc;
+    desc.layout = Layout::DBase3;
+    desc.fields = {{"KONTO", 'C', 0, 6, 0, 0},
                    {"KWOTA", 'N', 0, 10, 2, 0},
                    {"DATA", 'D', 0, 8, 0, 0},
                    {"OK", 'L', 0, 1, 0, 0}};
-    ASSERT_TRUE(Table::create(path, spec));
+    ASSERT_TRUE(Table::create(path, desc));
     {
         Cursor c(openTable(path));
         ASSERT_TRUE(c.appendBlank());
@@ -289,10 +289,10 @@ TEST(TableBytes, DBase3MemoGoesToADbtFile)
 {
     TempDir dir;
     std::string path = dir.file("EXP.DBF");
-    TableSpec spec;
-    spec.layout = Layout::DBase3;
-    spec.fields = {{"KOD", 'C', 0, 4, 0, 0}, {"OPIS", 'M', 0, 10, 0, 0}};
-    ASSERT_TRUE(Table::create(path, spec));
+    TableSpec desc;
+    desc.layout = Layout::DBase3;
+    desc.fields = {{"KOD", 'C', 0, 4, 0, 0}, {"OPIS", 'M', 0, 10, 0, 0}};
+    ASSERT_TRUE(Table::create(path, desc));
     {
         Cursor c(openTable(path));
         for (const char* text : {"pierwszy opis", "drugi"}) {
