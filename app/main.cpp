@@ -1,5 +1,6 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
+#include "shared/lib/table_access.h"
 #include "shared/lib/table_repair.h"
 #include "shared/lib/version_gate.h"
 #include "shared/ui/qt_dialogs.h"
@@ -38,6 +39,15 @@ int main(int argc, char* argv[])
     window.setStartHook([] { zep::main_zep(); });
 
     zep::StartupHooks& hooks = zep::startupHooks();
+    hooks.closeAllTables = [] {
+        (void)zep::workAreas().closeAll();
+        zep::databases().closeAll();
+    };
+    hooks.flushAllTables = [] {
+        const zep::store::Status s = zep::workAreas().flushAll();
+        if (!s)
+            zep::reportStatus(s);
+    };
     hooks.mainWindowOpen = [] { return zep::handles().isWindow(QStringLiteral("main_obj")); };
     hooks.focusMainWindow = [] {
         zep::handles().focus(QStringLiteral("main_obj"), QStringLiteral("bt_end"));

@@ -17,6 +17,8 @@ namespace zep {
 struct StartupHooks {
     // Closes every open table and database. Default: nothing (no table is open).
     std::function<void()> closeAllTables;
+    // Writes every open table's buffered changes to disk. Default: nothing.
+    std::function<void()> flushAllTables;
     // Whether `main_obj` holds the open main window. Default: false. The window handles
     // themselves live in the window layer's handle registry, not among the public variables.
     std::function<bool()> mainWindowOpen;

@@ -176,6 +176,17 @@ Status Session::closeArea(int area)
     return s;
 }
 
+Status Session::flushAll()
+{
+    Status first;
+    for (auto& [number, area] : m_areas) {
+        Status s = area.cursor->flush();
+        if (!s && first)
+            first = s;
+    }
+    return first;
+}
+
 Status Session::closeAll()
 {
     Status first;

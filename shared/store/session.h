@@ -60,6 +60,9 @@ public:
     Status close(std::string_view alias);
     Status closeArea(int area);
     Status closeAll();
+    // Writes every open table's buffered changes to disk; the first failure is returned, the
+    // other tables are flushed all the same.
+    Status flushAll();
 
     // The alias a file name gives: its name without folder and extension, in capitals.
     static std::string aliasFromPath(const std::string& path);

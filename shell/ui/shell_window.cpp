@@ -104,6 +104,12 @@ void ShellWindow::startStopWatcher(const QString& code)
 {
     delete m_stop;
     m_stop = new stop_sys(code, QDir::currentPath(), [this](int c) { quit(c); }, {}, this);
+    // Each poll writes the program's buffered data to disk, so that a workstation told to
+    // stop loses nothing.
+    m_stop->setFlush([] {
+        if (const auto& flush = startupHooks().flushAllTables)
+            flush();
+    });
     m_stop->open();
 }
 

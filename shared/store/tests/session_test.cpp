@@ -283,3 +283,26 @@ TEST(IndexSeam, TheTableKeepsTheIndexCurrentAndCursorsWalkIt)
 
 } // namespace
 } // namespace zep::store
+
+namespace zep::store
+{
+
+TEST(SessionFlush, EveryOpenTableIsWrittenOut)
+{
+    testing::TempDir dir;
+    const std::string path = dir.file("FL.DBF");
+    TableSpec desc;
+    desc.fields = {{"NAZWA", 'C', 0, 10, 0, 0}};
+    ASSERT_TRUE(Table::create(path, desc));
+    Session session;
+    AreaOptions exclusive;
+    exclusive.exclusive = true;
+    ASSERT_TRUE(session.open(path, exclusive));
+    ASSERT_TRUE(session.current()->appendBlank());
+    ASSERT_TRUE(session.current()->replace("NAZWA", Value("abc")));
+    // An exclusive table writes through a cache: after the flush the file holds the record.
+    ASSERT_TRUE(session.flushAll());
+    EXPECT_NE(testing::readBytes(path).find("abc"), std::string::npos);
+}
+
+} // namespace zep::store
