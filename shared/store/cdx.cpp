@@ -514,6 +514,17 @@ struct CdxFile::Impl {
         return nullptr;
     }
 
+    // Locks the file for a change of one entry of `name` and gives the tag; a key of another
+    // length than the tag's is refused. On failure the file is unlocked again.
+    Result<TagState*> tagForEntry(std::string_view name, std::size_t keySize) {
+        if (Status s = lock(true); !s) return s;
+        auto t = useTag(name);
+        if (!t) return unlock(t.status());
+        if (keySize != (*t)->keyLength)
+            return unlock({Code::InvalidArgument, "Key of wrong length for tag " + (*t)->name});
+        return *t;
+    }
+
     // The tag, with its cached nodes dropped when its header shows another writer's change.
     Result<TagState*> useTag(std::string_view name) {
         TagState* t = findTag(name);
@@ -1564,11 +1575,8 @@ Status CdxFile::deleteTag(std::string_view name) {
 
 Status CdxFile::insert(std::string_view tag, std::string_view key, std::uint32_t recno) {
     Impl& m = *m_impl;
-    if (Status s = m.lock(true); !s) return s;
-    auto t = m.useTag(tag);
-    if (!t) return m.unlock(t.status());
-    if (key.size() != (*t)->keyLength)
-        return m.unlock({Code::InvalidArgument, "Key of wrong length for tag " + (*t)->name});
+    auto t = m.tagForEntry(tag, key.size());
+    if (!t) return t.status();
     TagState& ts = **t;
     if (m.exclusiveUse) {
         // The entry waits until the tag is next used, unless removed again before then (an
@@ -1592,11 +1600,8 @@ Status CdxFile::insert(std::string_view tag, std::string_view key, std::uint32_t
 
 Status CdxFile::remove(std::string_view tag, std::string_view key, std::uint32_t recno) {
     Impl& m = *m_impl;
-    if (Status s = m.lock(true); !s) return s;
-    auto t = m.useTag(tag);
-    if (!t) return m.unlock(t.status());
-    if (key.size() != (*t)->keyLength)
-        return m.unlock({Code::InvalidArgument, "Key of wrong length for tag " + (*t)->name});
+    auto t = m.tagForEntry(tag, key.size());
+    if (!t) return t.status();
     TagState& ts = **t;
     if (ts.held) {
         ts.held = false;

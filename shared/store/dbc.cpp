@@ -128,18 +128,8 @@ CdxIndex::RecordSource recordsOf(Table& table, std::string& buffer)
     };
 }
 
-// Changes header bytes of a table file that nobody has open.
-Status patchHeader(FileSystem& fs, const std::string& tablePath, std::uint64_t offset, const std::string& bytes)
-{
-    Result<std::shared_ptr<File>> file = fs.open(tablePath, OpenFlags{true, false, false});
-    if (!file) return file.status();
-    Status s = (*file)->write(offset, bytes.data(), bytes.size());
-    if (s) s = (*file)->flush();
-    return s;
-}
-
-// Opens a table for exclusive use, only to learn that nobody else has it open and to read its
-// header; the caller patches the file after this object is gone.
+// Opens a table for exclusive use, so that nobody else has it open while its header or index
+// is changed.
 Result<std::shared_ptr<Table>> openAlone(const std::string& path, std::shared_ptr<FileSystem> fs)
 {
     return Table::open(path, OpenOptions{true, false}, std::move(fs));
@@ -181,19 +171,13 @@ Status setBacklink(const std::string& tablePath, const std::string& link, std::s
 {
     if (link.size() > 263)
         return Status(Code::InvalidArgument, "the container path for \"" + tablePath + "\" is too long");
-    std::uint32_t headerLength = 0;
-    {
-        Result<std::shared_ptr<Table>> table = openAlone(tablePath, fs);
-        if (!table) return table.status();
-        const std::uint8_t v = (*table)->version();
-        if (v != 0x30 && v != 0x31 && v != 0x32)
-            return Status(Code::Unsupported, "the table \"" + tablePath + "\" has no room for a container link");
-        if ((*table)->backlink() == link) return {};
-        headerLength = (*table)->headerLength();
-    }
-    std::string bytes(263, '\0');
-    std::copy(link.begin(), link.end(), bytes.begin());
-    return patchHeader(*fs, tablePath, headerLength - 263, bytes);
+    Result<std::shared_ptr<Table>> table = openAlone(tablePath, fs);
+    if (!table) return table.status();
+    const std::uint8_t v = (*table)->version();
+    if (v != 0x30 && v != 0x31 && v != 0x32)
+        return Status(Code::Unsupported, "the table \"" + tablePath + "\" has no room for a container link");
+    if ((*table)->backlink() == link) return {};
+    return (*table)->setBacklink(link);
 }
 
 Status freeTable(const std::string& tablePath, std::shared_ptr<FileSystem> fs)
@@ -668,7 +652,6 @@ Status Database::addTag(std::string_view table, const IndexTagDef& tag)
     if (!path) return path.status();
 
     Status built;
-    bool flagMissing = false;
     {
         Result<std::shared_ptr<Table>> t = openAlone(*path, m_fs);
         if (!t) return t.status();
@@ -684,17 +667,8 @@ Status Database::addTag(std::string_view table, const IndexTagDef& tag)
         // A number too wide for its key still leaves the tag built (with asterisks there).
         if (!built && built.code() != Code::NumericOverflow) return built;
         if (Status s = (*index)->flush(); !s) return s;
-        flagMissing = !((*t)->tableFlags() & kFlagStructuralIndex);
-    }
-    if (flagMissing) {
-        Result<std::shared_ptr<File>> f = m_fs->open(*path, OpenFlags{false, false, false});
-        if (!f) return f.status();
-        unsigned char flags = 0;
-        std::size_t got = 0;
-        if (Status s = (*f)->read(28, &flags, 1, &got); !s) return s;
-        f->reset();
-        flags |= kFlagStructuralIndex;
-        if (Status s = patchHeader(*m_fs, *path, 28, std::string(1, static_cast<char>(flags))); !s) return s;
+        if (!((*t)->tableFlags() & kFlagStructuralIndex))
+            if (Status s = (*t)->setHeaderFlags((*t)->tableFlags() | kFlagStructuralIndex); !s) return s;
     }
     Result<std::int32_t> id = nextId();
     if (!id) return id.status();
