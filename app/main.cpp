@@ -4,6 +4,7 @@
 #include "shared/lib/table_repair.h"
 #include "shared/lib/version_gate.h"
 #include "shared/ui/qt_dialogs.h"
+#include "shared/ui/tak_nie.h"
 #include "shared/ui/zep_application.h"
 #include "shared/ui/zep_window.h"
 #include "shell/comm_ini.h"
@@ -12,6 +13,7 @@
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
+#include "tools/ftp_client.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -64,6 +66,9 @@ int main(int argc, char* argv[])
         window.setCaption(zep::work_caption());
         zep::open_main_zep();
     };
+
+    zep::installSharedUiHooks();
+    zep::installFtpHooks();
 
     zep::ErrHooks& err = zep::errHooks();
     static zep::StoreTableRepairer repairer;

@@ -1,32 +1,21 @@
 #pragma once
 
-#include "shared/store/cursor.h"
-#include "shared/store/value.h"
+#include "shared/lib/record_fields.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QString>
-
-#include <string_view>
-
-// Reading and writing the fields of the current record in the program's own types. A field
-// that cannot be read (no such field, a damaged memo) reads as empty text, 0 or the empty
-// date; the writers hand back the store's status for the caller to look at.
+// The field readers and writers of the shared library, under the names the personnel code
+// has always used.
 
 namespace zep::personnel {
 
-QString textOf(store::Cursor& cursor, std::string_view field);  // as stored, padded
-QString trimmedOf(store::Cursor& cursor, std::string_view field);
-double numberOf(store::Cursor& cursor, std::string_view field); // blank reads as 0
-QDate dateOf(store::Cursor& cursor, std::string_view field);    // a null QDate when empty
-QDateTime dateTimeOf(store::Cursor& cursor, std::string_view field);
-
-store::Date toStoreDate(const QDate& date);   // a null QDate gives the empty date
-QDate fromStoreDate(const store::Date& date);
-store::DateTime toStoreDateTime(const QDateTime& dt);
-QDateTime fromStoreDateTime(const store::DateTime& dt);
-
-// The date-time as the program shows it: yyyy.mm.dd hh:mm:ss; empty text when it is empty.
-QString dateTimeText(const QDateTime& dt);
+using zep::dateOf;
+using zep::dateTimeOf;
+using zep::dateTimeText;
+using zep::fromStoreDate;
+using zep::fromStoreDateTime;
+using zep::numberOf;
+using zep::textOf;
+using zep::toStoreDate;
+using zep::toStoreDateTime;
+using zep::trimmedOf;
 
 } // namespace zep::personnel

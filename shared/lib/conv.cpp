@@ -97,6 +97,11 @@ QString transzero(double value, const QString& picture)
 {
     if (value == 0)
         return QString(picture.size(), u' ');
+    return transform(value, picture);
+}
+
+QString transform(double value, const QString& picture)
+{
 
     const auto isDigitPlace = [](QChar c) { return c == u'9' || c == u'#'; };
     const qsizetype point = picture.indexOf(u'.');

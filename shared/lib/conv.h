@@ -29,6 +29,8 @@ QString strzero(double value, int width, int decimals = 0);
 // (a blank while no digit stands to its left), every other character is copied. A value whose
 // whole part does not fit gives the mask's length in asterisks.
 QString transzero(double value, const QString& picture);
+// xBase TRANSFORM() of a number: as transzero, but 0 goes through the mask too.
+QString transform(double value, const QString& picture);
 
 // `str(amount, width, decimals)` without blanks, a comma in place of the decimal point
 // (1234.5 in 8 with 2 decimals: 1234,50). With 0 decimals there is no point and the whole

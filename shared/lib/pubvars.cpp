@@ -106,4 +106,31 @@ bool skeletonMatch(const QString& pattern, const QString& name)
     return pi == p.size();
 }
 
+QString textOr(const QString& name, const QString& fallback, const PublicVars& vars)
+{
+    const PubValue* v = vars.find(name);
+    if (!v)
+        return fallback;
+    if (const QString* t = std::get_if<QString>(v))
+        return *t;
+    if (const double* d = std::get_if<double>(v))
+        return QString::number(*d, 'f', 0);
+    return fallback;
+}
+
+double numberOr(const QString& name, double fallback, const PublicVars& vars)
+{
+    const PubValue* v = vars.find(name);
+    if (!v)
+        return fallback;
+    if (const double* d = std::get_if<double>(v))
+        return *d;
+    if (const QString* t = std::get_if<QString>(v)) {
+        bool ok = false;
+        const double n = t->trimmed().toDouble(&ok);
+        return ok ? n : fallback;
+    }
+    return fallback;
+}
+
 } // namespace zep

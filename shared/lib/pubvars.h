@@ -60,4 +60,10 @@ PublicVars& pub();
 // ignoring case.
 bool skeletonMatch(const QString& pattern, const QString& name);
 
+// A setting that the suite's other programs supply and this program may not declare: its
+// value when it is declared with the type asked for, else `fallback`. A number is also read
+// from a text ("23"), and a text from a number, so settings files of either form serve.
+QString textOr(const QString& name, const QString& fallback = QString(), const PublicVars& vars = pub());
+double numberOr(const QString& name, double fallback = 0, const PublicVars& vars = pub());
+
 } // namespace zep

@@ -1,6 +1,6 @@
-#include "personnel/fields.h"
+#include "shared/lib/record_fields.h"
 
-namespace zep::personnel {
+namespace zep {
 
 QString textOf(store::Cursor& cursor, std::string_view field)
 {
@@ -76,4 +76,4 @@ QString dateTimeText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
 }
 
-} // namespace zep::personnel
+} // namespace zep

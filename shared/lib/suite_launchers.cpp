@@ -1,0 +1,186 @@
+#include "shared/lib/suite_launchers.h"
+
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/lib/paths.h"
+#include "shared/lib/polish.h"
+#include "shared/lib/program_runner.h"
+#include "shared/lib/pubvars.h"
+#include "shared/lib/table_access.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sodium.h>
+
+namespace zep {
+namespace {
+
+const QString kListFile = QStringLiteral("lista_drukarek.csv");
+
+void closeEverything()
+{
+    (void)workAreas().closeAll();
+    databases().closeAll();
+}
+
+} // namespace
+
+SuiteHooks& suiteHooks()
+{
+    static SuiteHooks hooks;
+    return hooks;
+}
+
+QString suiteFolder()
+{
+    return localPath(QStringLiteral("c:\\belton"));
+}
+
+std::vector<PrinterSlot> readPrinterList(const QString& folder)
+{
+    std::vector<PrinterSlot> rows;
+    QFile f(findFile(folder, kListFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QString& line : cp1250Text(f.readAll()).split(QStringLiteral("\n"))) {
+        QString l = line;
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+        const QStringList parts = l.split(u'\t');
+        if (parts.size() < 2 || parts[0].trimmed().isEmpty())
+            continue;
+        PrinterSlot row;
+        row.program = parts[0].trimmed().toUpper();
+        row.slot = parts[1].trimmed().toInt();
+        row.printer = parts.size() > 2 ? parts[2].left(200) : QString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool writePrinterList(const QString& folder, const std::vector<PrinterSlot>& rows)
+{
+    QString text;
+    for (const PrinterSlot& r : rows)
+        text += r.program.left(3).leftJustified(3, u' ') + u'\t' + QStringLiteral("%1").arg(r.slot, 2, 10, QLatin1Char('0'))
+            + u'\t' + r.printer.left(200) + QStringLiteral("\r\n");
+    QSaveFile f(QDir(folder).filePath(kListFile));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const std::optional<QByteArray> bytes = cp1250BytesExact(text);
+    if (!bytes)
+        return false;
+    f.write(*bytes);
+    return f.commit();
+}
+
+QString ask_druk(const QString& program, int slot, bool bare)
+{
+    const int area = workAreas().selected();
+    QString folder = localPath(textOr(QStringLiteral("has_fol_prt")).trimmed());
+    if (textOr(QStringLiteral("has_fol_prt")).trimmed().isEmpty() || !QFileInfo(findFile(folder, kListFile)).isFile())
+        folder = suiteFolder();
+    QString printer;
+    if (QFileInfo(findFile(folder, kListFile)).isFile()) {
+        for (const PrinterSlot& r : readPrinterList(folder)) {
+            if (r.program == program.trimmed().toUpper() && r.slot == slot) {
+                printer = r.printer.trimmed();
+                break;
+            }
+        }
+    }
+    (void)workAreas().select(area);
+    if (printer.isEmpty() || bare)
+        return printer;
+    return QStringLiteral(" NAME \"") + printer + QStringLiteral("\"");
+}
+
+bool dymo_lab_dr(const QString& type, const QString& file)
+{
+    QString printer = ask_druk(QStringLiteral("DUV"), 7, true);
+    if (printer.isEmpty())
+        printer = textOr(QStringLiteral("std_lab_drk")).trimmed();
+    const QString program = findFile(localPath(textOr(QStringLiteral("std_lab_pth"))), QStringLiteral("QX_LAB_PRINT.EXE"));
+    const QString labelFile = localPath(file);
+    if (QFileInfo(program).isFile())
+        programRunner().run(program, {type, labelFile, printer});
+    QFile::remove(labelFile);
+    return true;
+}
+
+void ustaw_druk()
+{
+    const QString folder = suiteFolder();
+    QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir()) {
+        dialogs().message(QStringLiteral("Opcja wymaga utworzenia foldera c:\\belton, w którym zostaną zapisane "
+                                         "ustawienia drukarek..."),
+                          QStringLiteral("Nie mogę utworzyć foldera c:\\belton..."), 0, 4000);
+        return;
+    }
+    if (suiteHooks().ustaw_druk)
+        suiteHooks().ustaw_druk();
+}
+
+QString hashPassPhrase(const QString& phrase)
+{
+    if (sodium_init() < 0)
+        return QString();
+    const QByteArray plain = phrase.toUpper().toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return QString();
+    return QString::fromLatin1(out);
+}
+
+bool checkPassPhrase(const QString& typed, const QString& stored)
+{
+    if (stored.isEmpty() || typed.isEmpty() || sodium_init() < 0)
+        return false;
+    const QByteArray hash = stored.toLatin1();
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const QByteArray plain = typed.toUpper().toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), plain.constData(), static_cast<unsigned long long>(plain.size()))
+        == 0;
+}
+
+bool tak_nie(const QString& caption, const QString& phraseHash)
+{
+    if (!suiteHooks().tak_nie)
+        return false;
+    return suiteHooks().tak_nie(caption, phraseHash);
+}
+
+void comm_line()
+{
+    closeEverything();
+    if (suiteHooks().com_line)
+        suiteHooks().com_line();
+    closeEverything();
+}
+
+bool del_ftp(const QString& remote)
+{
+    if (!suiteHooks().FptDelete)
+        return false;
+    return suiteHooks().FptDelete(textOr(QStringLiteral("con_name")), textOr(QStringLiteral("con_uid")),
+                                  textOr(QStringLiteral("con_pwd")), textOr(QStringLiteral("con_fol")) + remote);
+}
+
+void QUIT_FUN()
+{
+    closeEverything();
+    ErrHooks& h = errHooks();
+    if (h.endEventLoop)
+        h.endEventLoop();
+    if (h.quit)
+        h.quit();
+}
+
+} // namespace zep
