@@ -59,8 +59,9 @@ QString rateLetter(int code)
     return textOr(QStringLiteral("fisk_ks") + QString::number(code));
 }
 
-// Lines merged by VAT code, in the order of the code written in two characters.
-std::vector<ReceiptLine> mergeByRate(const std::vector<ReceiptLine>& lines, const QString& description)
+} // namespace
+
+std::vector<ReceiptLine> groupByRate(const std::vector<ReceiptLine>& lines, const QString& description)
 {
     std::map<QString, ReceiptLine> byKey;
     for (const ReceiptLine& l : lines) {
@@ -80,6 +81,47 @@ std::vector<ReceiptLine> mergeByRate(const std::vector<ReceiptLine>& lines, cons
     return merged;
 }
 
+bool groupsByRate(const std::vector<ReceiptLine>& lines, double advance)
+{
+    const bool anyNegative =
+        std::any_of(lines.begin(), lines.end(), [](const ReceiptLine& l) { return l.unitAmount < 0; });
+    return numberOr(QStringLiteral("fisk_zbi")) == 1
+        || static_cast<double>(lines.size()) > numberOr(QStringLiteral("fisk_il_zb"), 150) || advance != 0
+        || anyNegative;
+}
+
+std::vector<std::size_t> takeAdvance(std::vector<double>& values, const std::vector<int>& codes, int mainRate,
+                                     double advance)
+{
+    std::vector<std::size_t> reduced;
+    if (advance == 0)
+        return reduced;
+    std::size_t pick = values.size();
+    for (std::size_t i = 0; i < values.size() && pick == values.size(); ++i)
+        if (codes[i] == mainRate && values[i] > advance)
+            pick = i;
+    for (std::size_t i = 0; i < values.size() && pick == values.size(); ++i)
+        if (values[i] > advance)
+            pick = i;
+    if (pick < values.size()) {
+        values[pick] = roundDecimal(values[pick] - advance, 2);
+        reduced.push_back(pick);
+        return reduced;
+    }
+    double left = advance;
+    for (std::size_t i = 0; i < values.size() && left > 0; ++i) {
+        const double take = std::min(left, values[i]);
+        if (take <= 0)
+            continue;
+        values[i] = roundDecimal(values[i] - take, 2);
+        left = roundDecimal(left - take, 2);
+        reduced.push_back(i);
+    }
+    return reduced;
+}
+
+namespace {
+
 QString quantityText(double q)
 {
     return decimalText(q, 1);
@@ -95,12 +137,8 @@ FiscalCommand fiscalCommand(const std::vector<ReceiptLine>& input, const FiscalR
         return cmd;
     }
     const double advance = receipt.advance;
-    const bool anyNegative = std::any_of(input.begin(), input.end(),
-                                         [](const ReceiptLine& l) { return l.unitAmount < 0; });
-    const bool merge = numberOr(QStringLiteral("fisk_zbi")) == 1
-        || static_cast<double>(input.size()) > numberOr(QStringLiteral("fisk_il_zb"), 150) || advance != 0
-        || anyNegative;
-    std::vector<ReceiptLine> lines = merge ? mergeByRate(input, receipt.description) : input;
+    const bool merge = groupsByRate(input, advance);
+    std::vector<ReceiptLine> lines = merge ? groupByRate(input, receipt.description) : input;
 
     double total = 0;
     for (const ReceiptLine& l : lines)
@@ -138,36 +176,17 @@ FiscalCommand fiscalCommand(const std::vector<ReceiptLine>& input, const FiscalR
         priced.push_back(p);
     }
 
-    // The advance comes off the first main-rate line that exceeds it. Should no such line
-    // exist, it comes off the first line of any rate that does, and failing that it is spread
-    // over the lines in order, so the customer never pays the advance twice.
-    if (advance != 0) {
-        const auto markAdvance = [](Priced& p) {
-            QString d = p.description.leftJustified(40, u' ');
-            d.replace(32, 8, QStringLiteral("-zalicz."));
-            p.description = d;
-        };
-        auto it = std::find_if(priced.begin(), priced.end(), [&](const Priced& p) {
-            return lines[static_cast<std::size_t>(&p - priced.data())].vatCode == mainRate && p.gross > advance;
-        });
-        if (it == priced.end())
-            it = std::find_if(priced.begin(), priced.end(), [&](const Priced& p) { return p.gross > advance; });
-        if (it != priced.end()) {
-            it->gross = roundDecimal(it->gross - advance, 2);
-            markAdvance(*it);
-        } else {
-            double left = advance;
-            for (Priced& p : priced) {
-                if (left <= 0)
-                    break;
-                const double take = std::min(left, p.gross);
-                if (take <= 0)
-                    continue;
-                p.gross = roundDecimal(p.gross - take, 2);
-                left = roundDecimal(left - take, 2);
-                markAdvance(p);
-            }
-        }
+    std::vector<double> values;
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < priced.size(); ++i) {
+        values.push_back(priced[i].gross);
+        codes.push_back(lines[i].vatCode);
+    }
+    for (const std::size_t i : takeAdvance(values, codes, mainRate, advance)) {
+        priced[i].gross = values[i];
+        QString d = priced[i].description.leftJustified(40, u' ');
+        d.replace(32, 8, QStringLiteral("-zalicz."));
+        priced[i].description = d;
     }
 
     QString text;

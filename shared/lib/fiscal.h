@@ -46,6 +46,21 @@ struct FiscalReceipt {
     QString note2; // always replaced by the user's initials
 };
 
+// The lines merged one per VAT code, in the order of the code written in two characters
+// (" 0" .. " 9", "-1", "-2", then two digits): each named by `description` (with "0-" in
+// front for the rate 0) and "....", cut to 40 characters, quantity 1, the code's sum as the
+// unit amount.
+std::vector<ReceiptLine> groupByRate(const std::vector<ReceiptLine>& lines, const QString& description);
+// Whether a receipt is printed one line per VAT code: always (`fisk_zbi` 1), above
+// `fisk_il_zb` lines, with an advance, or with a negative unit amount.
+bool groupsByRate(const std::vector<ReceiptLine>& lines, double advance);
+// Takes a non-zero advance off the line values: off the first line at the main rate whose
+// value exceeds it; when there is none, off the first line of any rate that does; failing
+// that it is spread over the lines in order, so the customer never pays it twice. The
+// indexes of the lines reduced.
+std::vector<std::size_t> takeAdvance(std::vector<double>& values, const std::vector<int>& codes, int mainRate,
+                                     double advance);
+
 // The command text for the communication program, or why it cannot be built.
 struct FiscalCommand {
     enum class Outcome { Send, NothingToPrint, Refused } outcome = Outcome::Send;

@@ -1,0 +1,532 @@
+#include "tools/barcodes.h"
+#include "tools/categories.h"
+#include "tools/contractor_import.h"
+#include "tools/fiscal_printer.h"
+#include "tools/product_sets.h"
+#include "tools/text_functions.h"
+#include "tools/vat_footer.h"
+
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/fiscal.h"
+#include "shared/lib/paths.h"
+#include "shared/lib/polish.h"
+#include "shared/lib/pubvars.h"
+#include "shared/lib/record_fields.h"
+#include "shared/lib/table_access.h"
+#include "shared/store/cdx_index.h"
+#include "shared/store/table.h"
+#include "shell/declare.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zep;
+
+namespace {
+
+// The one application of the binary, for drawing bar images; never destroyed.
+void guiApp()
+{
+    static int argc = 1;
+    static char name[] = "zep_tools_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
+// A temporary current folder with free tables of the calling program, a fresh registry, and
+// a scripted dialog port.
+class Tools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        saved = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        pub().releaseAll();
+        pub().declare("glob_open", QStringLiteral("NOSELECT"));
+        pub().declare("glob_bar", QString());
+        setDrivesRoot(dir.filePath(QStringLiteral("drives")));
+    }
+    void TearDown() override
+    {
+        (void)workAreas().closeAll();
+        (void)workAreas().select(1);
+        pub().releaseAll();
+        QDir::setCurrent(saved);
+    }
+    void makeTable(const QString& alias, std::vector<store::FieldDesc> fields, std::vector<store::IndexTagDef> tags)
+    {
+        const std::string dbf = dir.filePath(alias + QStringLiteral(".DBF")).toStdString();
+        store::TableSpec spec;
+        spec.fields = fields;
+        ASSERT_TRUE(store::Table::create(dbf, spec));
+        QStringList indexes;
+        if (!tags.empty()) {
+            const std::string cdx = dir.filePath(alias + QStringLiteral(".CDX")).toStdString();
+            auto table = store::Table::open(dbf);
+            ASSERT_TRUE(table);
+            auto index = store::CdxIndex::create(cdx, (*table)->fields());
+            ASSERT_TRUE(index);
+            for (const auto& t : tags)
+                ASSERT_TRUE((*index)->addTag(t, 0, {}));
+            indexes << QString::fromStdString(cdx);
+        }
+        ASSERT_TRUE(open_dbf(dir.filePath(alias + QStringLiteral(".DBF")), QStringLiteral("S"), alias, indexes));
+    }
+    static void add(const char* alias, std::initializer_list<std::pair<const char*, store::Value>> fields)
+    {
+        store::Cursor* c = workAreas().cursor(alias);
+        ASSERT_TRUE(c->appendBlank());
+        for (const auto& [name, value] : fields)
+            ASSERT_TRUE(c->replace(name, value)) << name;
+    }
+    static store::Cursor& at(const char* alias) { return *workAreas().cursor(alias); }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    QString saved;
+    ScopedScriptedDialogs port;
+};
+
+TEST(TextFunctions, Table)
+{
+    EXPECT_EQ(only_asc(QStringLiteral("Łódź 1")), QStringLiteral("__d__1"));
+    EXPECT_EQ(only_asc(QStringLiteral("a b"), QStringLiteral(" ")), QStringLiteral("a b"));
+    EXPECT_EQ(only_asc(QStringLiteral("a b"), QStringLiteral("NIE ")), QStringLiteral("a_b"));
+    EXPECT_EQ(to_tel(QStringLiteral("(22) 123-45-67 8")), QStringLiteral("2212345678"));
+    EXPECT_EQ(to_tel(QStringLiteral("601 202 303")), QStringLiteral("48601202303"));
+    EXPECT_EQ(cnv_kom(QStringLiteral("+48 601 202 303")), QStringLiteral("601202303"));
+    EXPECT_EQ(add_zero(QStringLiteral("  12")), QStringLiteral("0012"));
+    EXPECT_EQ(add_zero(QStringLiteral("   ")), QStringLiteral("   "));
+    EXPECT_EQ(del_ch13(QStringLiteral("ala\r\n  \r\n\r\n")), QStringLiteral("ala\r"));
+    EXPECT_EQ(del_ch13(QStringLiteral(" \n ")), QString());
+    EXPECT_EQ(rep_znak(QStringLiteral("a-b-c"), u'-', u'-'), QStringLiteral("a-b-c"));
+    EXPECT_EQ(rep_znak(QStringLiteral("a-b-c"), u'-', u'+'), QStringLiteral("a+b+c"));
+    EXPECT_EQ(del_space(QStringLiteral(" a b ")), QStringLiteral("ab"));
+    EXPECT_EQ(check_letters(QStringLiteral("ą@b~c  ")), QStringLiteral("@bc    "));
+    EXPECT_EQ(round_spec(2.5, 2), QStringLiteral("2.50"));
+    EXPECT_EQ(round_spec(1.23456, 0), QStringLiteral("1.2346"));
+    EXPECT_EQ(round_spec(7, 0), QStringLiteral("7"));
+    EXPECT_EQ(round_spec(0.125, 1), QStringLiteral("0.125"));
+    EXPECT_EQ(dtogr(QDate(2017, 3, 14)), QStringLiteral("14.03.2017"));
+    EXPECT_EQ(fk_dop(QString()), QString());
+    EXPECT_EQ(fk_dop(QStringLiteral("K")), QStringLiteral("/K"));
+    EXPECT_FALSE(check_rodzaj(QStringLiteral("X"), 1, 1, 1, 1, 0));
+    EXPECT_TRUE(check_rodzaj(QStringLiteral("X"), 0, 0, 0, 0, 5));
+    EXPECT_FALSE(check_rodzaj(QStringLiteral("D"), 1, 0, 1, 1, 1));
+    const QDate day(2017, 3, 14);
+    EXPECT_FALSE(test_first_c({}, {}, {}, day));
+    EXPECT_TRUE(test_first_c(QDateTime(day, QTime(8, 0)), {}, {}, day));
+    EXPECT_FALSE(test_first_c(QDateTime(day, QTime(8, 0)), QDateTime(day.addDays(-1), QTime(8, 0)), {}, day));
+    for (const QString& t : {QStringLiteral("Żółć"), QStringLiteral("aaa"), QStringLiteral("")}) {
+        const QString s = szyfr_c(t, 6);
+        EXPECT_EQ(s.size(), 24);
+        EXPECT_EQ(deszyfr_c(s, 6), t.leftJustified(6, QChar(0)).replace(QChar(0), QChar(0)));
+    }
+    EXPECT_NE(szyfr_c(QStringLiteral("aa"), 2).left(4), szyfr_c(QStringLiteral("aa"), 2).mid(4));
+    EXPECT_TRUE(TestPort(QStringLiteral("COM99")).startsWith(QStringLiteral("Error 2. ")));
+    EXPECT_EQ(GetErrorMessage(2), QString::fromLocal8Bit(std::strerror(2)));
+}
+
+TEST(Barcodes, ChecksAndPatterns)
+{
+    pub().releaseAll();
+    pub().declare("glob_bar", QString());
+    EXPECT_EQ(k_sum(QStringLiteral("590123412345")), QStringLiteral("7"));
+    EXPECT_EQ(k_sum(QStringLiteral("9638507")), QStringLiteral("4"));
+    EXPECT_EQ(k_sum(QStringLiteral("000000000000")), QStringLiteral("0"));
+    EXPECT_EQ(k_sum(QStringLiteral("1234567890")), QStringLiteral("!"));
+    EXPECT_TRUE(check_ean(QStringLiteral("5901234123457")));
+    EXPECT_TRUE(check_ean(QStringLiteral("96385074")));
+    EXPECT_FALSE(check_ean(QStringLiteral("5901234123458")));
+    EXPECT_FALSE(check_ean(QStringLiteral("1234567890")));
+    EXPECT_EQ(gen_ean13(QStringLiteral("1234567890")), QString());
+
+    const QString p13 = gen_ean13(QStringLiteral("590123412345"));
+    EXPECT_EQ(pub().text("glob_bar"), QStringLiteral("5901234123457"));
+    EXPECT_EQ(p13.size(), 95);
+    EXPECT_TRUE(p13.startsWith(QStringLiteral("101")) && p13.endsWith(QStringLiteral("101")));
+    EXPECT_EQ(p13.mid(45, 5), QStringLiteral("01010"));
+    // 5 chooses LGGLLG for the digits 2 to 7: "9" in L is 0001011.
+    EXPECT_EQ(p13.mid(3, 7), QStringLiteral("0001011"));
+    // A wrong check digit is kept.
+    gen_ean13(QStringLiteral("5901234123458"));
+    EXPECT_EQ(pub().text("glob_bar"), QStringLiteral("5901234123458"));
+    // A leading 0: the left half in the L set only.
+    const QString zero = gen_ean13(QStringLiteral("001234567890"));
+    EXPECT_EQ(zero.mid(3, 7), QStringLiteral("0001101")); // 0 in L
+    EXPECT_EQ(zero.mid(10, 7), QStringLiteral("0011001")); // 1 in L
+    const QString p8 = gen_ean8(QStringLiteral("9638507"));
+    EXPECT_EQ(p8.size(), 67);
+    EXPECT_EQ(pub().text("glob_bar"), QStringLiteral("96385074"));
+    EXPECT_TRUE(p8.startsWith(QStringLiteral("101")) && p8.endsWith(QStringLiteral("101")));
+    pub().releaseAll();
+}
+
+TEST(Barcodes, Image)
+{
+    guiApp();
+    pub().releaseAll();
+    pub().declare("glob_bar", QString());
+    const QByteArray jpeg = draw_ean(gen_ean13(QStringLiteral("590123412345")), 2, 0.5);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(jpeg, "JPG"));
+    EXPECT_EQ(image.width(), 232);
+    EXPECT_EQ(image.height(), 48); // 10 + 27.5 + 10, rounded
+    // A guard bar (module 1) reaches lower than a data bar.
+    const int guardX = (10 + 1) * 2;
+    EXPECT_LT(qGray(image.pixel(guardX, 10 + 26)), 100);
+    EXPECT_GT(qGray(image.pixel(guardX, 10 + 30)), 150);
+    pub().releaseAll();
+}
+
+TEST_F(Tools, VatFooter)
+{
+    declare_vat(QDate(2017, 3, 14), false);
+    PublicArrays& a = pubArrays();
+    const auto invoice = [&](std::vector<std::array<double, 3>> rows, const char* kind) {
+        a.declare(QStringLiteral("vat_tr"), std::max<int>(1, static_cast<int>(rows.size())), {0.0, 0.0, 0.0});
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                a.set(QStringLiteral("vat_tr"), static_cast<int>(i) + 1, c + 1, rows[i][static_cast<std::size_t>(c)]);
+        pub().set(QStringLiteral("vat_tr_lp"), static_cast<double>(rows.size()));
+        pub().set(QStringLiteral("vat_tr_typ"), QString::fromLatin1(kind));
+        fill_stopka();
+        QStringList shown;
+        for (int r = 1; r <= 10; ++r)
+            if (!std::get<QString>(a.value(QStringLiteral("vat_stopka"), r, 1)).isEmpty())
+                shown << std::get<QString>(a.value(QStringLiteral("vat_stopka"), r, 1));
+        return shown.join(u',');
+    };
+    EXPECT_EQ(invoice({{23, 100.01, 0}}, "N"), QStringLiteral("23,8,0,zw,np"));
+    EXPECT_EQ(std::get<double>(a.value(QStringLiteral("vat_stopka"), 1, 3)), 23.00);
+    EXPECT_EQ(pub().number("vat_sum_brutto"), 123.01);
+    EXPECT_EQ(invoice({{23, 10, 0}, {5, 10, 0}}, "N"), QStringLiteral("23,8,5,0,zw"));
+    EXPECT_EQ(invoice({{23, 1, 0}, {8, 1, 0}, {5, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-2, 1, 0}}, "N"),
+              QStringLiteral("23,8,5,0,zw,np"));
+    EXPECT_EQ(invoice({}, "N"), QStringLiteral("23,8,0,zw,np"));
+    EXPECT_EQ(pub().number("vat_sum_brutto"), 0.0);
+    EXPECT_EQ(invoice({{23, 100, 22.99}}, "S"), QStringLiteral("23,8,0,zw,np"));
+    EXPECT_EQ(pub().number("vat_sum_vat"), 22.99);
+    // An unknown rate is shown after the known ones, counts, and is reported.
+    EXPECT_EQ(invoice({{23, 100, 0}, {15, 100, 0}}, "N"), QStringLiteral("23,8,0,zw,np,15"));
+    EXPECT_EQ(pub().number("vat_sum_netto"), 200.0);
+    EXPECT_EQ(pub().number("vat_sum_vat"), 38.0);
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("15")));
+}
+
+TEST_F(Tools, CategoriesAndPostalRegions)
+{
+    EXPECT_EQ(def_kat(13), QStringLiteral("brak definicji -     13"));
+    EXPECT_EQ(def_kat(1), QStringLiteral("follow-up po sprzedaży"));
+    EXPECT_EQ(def_skat(16), QStringLiteral("niezdefiniowany - 16"));
+    EXPECT_EQ(def_skat(15), QStringLiteral("podzięk.za zakup"));
+    EXPECT_EQ(kat_fun(QStringLiteral("06")), QStringLiteral("Opony"));
+    EXPECT_EQ(kat_fun(QStringLiteral("10")), QString());
+    EXPECT_EQ(fill_kod().size(), 157);
+    const std::pair<const char*, const char*> codes[] = {
+        {"00-950", "mazowieckie"}, {"38-245", "malopolskie"}, {"38-241", "podkarpackie"}, {"08-600", ""},
+        {"00950", ""},             {"00 950", ""},            {"90-001", "lodzkie"},      {"53-100", "dolnoslaskie"},
+    };
+    for (const auto& [code, province] : codes)
+        EXPECT_EQ(ask_kod(QString::fromLatin1(code)), QString::fromLatin1(province)) << code;
+
+    pub().declare("kls_2", QStringLiteral("ABCkod dwa"));
+    pub().declare("kls_1", QString());
+    EXPECT_EQ(cnv_kls(QStringLiteral("ABC")), QStringLiteral("ABCkod dwa"));
+    EXPECT_EQ(cnv_nzw(QStringLiteral("ABC")), QString());
+    EXPECT_EQ(fun_ktr_imp(1, 2, QStringLiteral("2017.03.14")), QStringLiteral("brak..."));
+
+    makeTable(QStringLiteral("KATS"), {{"KAT", 'C', 0, 2}, {"WZOR", 'C', 0, 15}}, {{"KATS1", "KAT+WZOR", "", false}});
+    EXPECT_EQ(test_kat(QStringLiteral("201-0001-000123"), QStringLiteral(" 1")), QStringLiteral(" "));
+    add("KATS", {{"KAT", " 1"}, {"WZOR", "201-0001-??????"}});
+    EXPECT_EQ(test_kat(QStringLiteral("201-0001-000123"), QStringLiteral(" 1")), QStringLiteral("201-0001-??????"));
+    EXPECT_EQ(get_kat(QStringLiteral(" 2"), QStringLiteral("201-0001-000123")), QStringLiteral(" "));
+
+    makeTable(QStringLiteral("KTRG"), {{"TYP", 'C', 0, 2}, {"KOD", 'N', 0, 6}, {"OPIS", 'C', 0, 20}},
+              {{"KTRG1", "TYP+STR(KOD,6)", "", false}});
+    add("KTRG", {{"TYP", "K1"}, {"KOD", 5}, {"OPIS", "Hurt"}});
+    add("KTRG", {{"TYP", "K1"}, {"KOD", 7}, {"OPIS", "Detal"}});
+    EXPECT_EQ(fun_ktrg(QStringLiteral("K1"), 7, 9, 5), QStringLiteral("Detal, Hurt, "));
+}
+
+TEST_F(Tools, ProductSetsAndReplacements)
+{
+    makeTable(QStringLiteral("CNZ"), {{"INDEKS", 'N', 0, 8}, {"KOD_PROD", 'C', 0, 20}, {"NAZWA", 'C', 0, 30},
+                                      {"JEDN_MIARY", 'C', 0, 4}, {"DOSTAWCA", 'C', 0, 10}},
+              {{"CNZ1", "STR(INDEKS,8)", "", false}, {"CNZ2", "KOD_PROD", "", false}});
+    add("CNZ", {{"INDEKS", 1234}, {"KOD_PROD", "A"}, {"NAZWA", "Opona A"}, {"JEDN_MIARY", "szt"}});
+    add("CNZ", {{"INDEKS", 1235}, {"KOD_PROD", "B"}, {"NAZWA", "Opona B"}, {"DOSTAWCA", "D1"}});
+    add("CNZ", {{"INDEKS", 1236}, {"KOD_PROD", "C"}, {"NAZWA", "Opona C"}});
+    makeTable(QStringLiteral("ZS"), {{"INDEKS", 'N', 0, 8}, {"INDEKS_BIS", 'N', 0, 8}, {"ILOSC", 'N', 0, 8, 2}},
+              {{"ZS1", "STR(INDEKS,8)", "", false}});
+    for (int m : {1234, 1235, 1236})
+        add("ZS", {{"INDEKS", 900}, {"INDEKS_BIS", m}, {"ILOSC", m - 1233}});
+    makeTable(QStringLiteral("K_TCH"), {{"LICZ_PORZ", 'N', 0, 4}, {"INDEKS", 'N', 0, 8}, {"KOD_PROD", 'C', 0, 20},
+                                        {"NAZWA", 'C', 0, 30}, {"JEDN_MIARY", 'C', 0, 4}, {"ILOSC_JEDN", 'N', 0, 8, 2},
+                                        {"ILOSC", 'N', 0, 10, 2}, {"KOD", 'C', 0, 13}, {"BARS", 'C', 0, 95},
+                                        {"PIC_NAME", 'C', 0, 200}},
+              {});
+    def_k_tch(900, 2, QStringLiteral("NO"));
+    store::Cursor& k = at("K_TCH");
+    ASSERT_EQ(*k.recordCount(), 3u);
+    ASSERT_TRUE(k.goTop());
+    EXPECT_EQ(numberOf(k, "LICZ_PORZ"), 1);
+    EXPECT_EQ(trimmedOf(k, "KOD"), QStringLiteral("999900001234"));
+    EXPECT_EQ(trimmedOf(k, "NAZWA"), QStringLiteral("Opona A"));
+    ASSERT_TRUE(k.goBottom());
+    EXPECT_EQ(numberOf(k, "ILOSC"), 6);
+    guiApp();
+    def_k_tch(901, 1); // no members: images for the lines already there
+    ASSERT_TRUE(k.goTop());
+    EXPECT_EQ(trimmedOf(k, "KOD"), QStringLiteral("9999000012346"));
+    EXPECT_EQ(trimmedOf(k, "BARS").size(), 95);
+    const QString pic = trimmedOf(k, "PIC_NAME");
+    EXPECT_TRUE(pic.startsWith(barImageFolder()));
+    EXPECT_FALSE(pic.startsWith(dir.path()));
+    EXPECT_TRUE(QImage(pic).width() > 0);
+
+    // A -> B -> C -> A: depths 1, 2 and 3, and the walk ends.
+    makeTable(QStringLiteral("ZAMIEN"), {{"KOD_PROD", 'C', 0, 20}, {"KOD_PROD_Z", 'C', 0, 20}, {"DOSTAWCA", 'C', 0, 10},
+                                         {"CENAZ", 'N', 0, 10, 2}},
+              {{"ZAMIEN1", "KOD_PROD", "", false}});
+    add("ZAMIEN", {{"KOD_PROD", "A"}, {"KOD_PROD_Z", "B"}, {"CENAZ", 5.0}});
+    add("ZAMIEN", {{"KOD_PROD", "B"}, {"KOD_PROD_Z", "C"}, {"DOSTAWCA", "Z9"}});
+    add("ZAMIEN", {{"KOD_PROD", "C"}, {"KOD_PROD_Z", "a"}});
+    makeTable(QStringLiteral("ZMN_TMP"), {{"INDEKS", 'N', 0, 8}, {"NAZWA", 'C', 0, 30}, {"KOD_PROD", 'C', 0, 20},
+                                          {"DOSTAWCA", 'C', 0, 10}, {"CENAZ", 'N', 0, 10, 2}, {"LEV", 'N', 0, 3},
+                                          {"REKORD", 'N', 0, 8}},
+              {{"ZMNT1", "KOD_PROD", "", false}});
+    pub().declare("glob_level", 0.0);
+    get_in_z(QStringLiteral("A"));
+    EXPECT_EQ(pub().number("glob_level"), 0);
+    store::Cursor& tree = at("ZMN_TMP");
+    ASSERT_TRUE(tree.setOrder(0));
+    QStringList walk;
+    for ((void)tree.goTop(); !tree.eof(); (void)tree.skip())
+        walk << trimmedOf(tree, "KOD_PROD") + QString::number(numberOf(tree, "LEV")) + trimmedOf(tree, "NAZWA");
+    EXPECT_EQ(walk, (QStringList{"B1Opona B", "C2Opona C", "a3---"}));
+
+    // dod_zam ignores letter case, so the cycle ends at "a".
+    makeTable(QStringLiteral("ZMN"), {{"KOD_PROD", 'C', 0, 20}, {"INDEKS", 'N', 0, 8}, {"NAZWA", 'C', 0, 30}},
+              {{"ZMN1", "UPPER(KOD_PROD)", "", false}});
+    pub().declare("glob_lp", 0.0);
+    EXPECT_TRUE(dod_zam(QStringLiteral("a")));
+    EXPECT_EQ(*at("ZMN").recordCount(), 3u);
+    EXPECT_EQ(pub().number("glob_lp"), 0);
+
+    makeTable(QStringLiteral("CN"), {{"INDEKS", 'N', 0, 8}, {"KOD_PROD", 'C', 0, 20}, {"NAZWA", 'C', 0, 30}},
+              {{"CN1", "STR(INDEKS,8)", "", false}, {"CN2", "KOD_PROD", "", false}});
+    add("CN", {{"INDEKS", 7}, {"KOD_PROD", "X1"}, {"NAZWA", "Felga"}});
+    EXPECT_EQ(pok_zn(7, QString()).trimmed(), QStringLiteral("Felga"));
+    EXPECT_EQ(pok_zn(0, QStringLiteral("X1")).trimmed(), QStringLiteral("Felga"));
+    EXPECT_EQ(pok_zn(8, QStringLiteral("X9")), QString());
+
+    pub().declare("ind_u_t1", QStringLiteral("ab"));
+    pub().declare("ind_u_u1", QStringLiteral("XXX-XXX"));
+    pub().declare("ind_u_t2", QStringLiteral("CD"));
+    pub().declare("ind_u_u2", QStringLiteral("XXX-XXX-"));
+    EXPECT_EQ(cnv_prod(QStringLiteral("123456"), QStringLiteral("AB")), QStringLiteral("123-456"));
+    EXPECT_EQ(cnv_prod(QStringLiteral("123456"), QStringLiteral("CD")), QStringLiteral("123-456"));
+    EXPECT_EQ(cnv_prod(QStringLiteral("123456")).size(), 20);
+    EXPECT_EQ(typ_ozn(QStringLiteral("205/55R16")), QStringLiteral("1"));
+    EXPECT_EQ(typ_ozn(QStringLiteral("31x10.50R15")), QStringLiteral("2"));
+    EXPECT_EQ(typ_ozn(QStringLiteral("30x9.50R15")), QStringLiteral("3"));
+    EXPECT_EQ(typ_ozn(QStringLiteral("ABC")), QString());
+}
+
+// Records the raw jobs instead of printing them.
+class RecordingDevice : public FiscalDevice {
+public:
+    RecordingDevice() { setFiscalDevice(this); }
+    ~RecordingDevice() override { setFiscalDevice(nullptr); }
+    bool send(const QString& printer, const QByteArray& data) override
+    {
+        printers << printer;
+        jobs << data;
+        return accept;
+    }
+    QStringList printers;
+    QList<QByteArray> jobs;
+    bool accept = true;
+};
+
+TEST_F(Tools, FiscalPrinterReceipts)
+{
+    declare_lists();
+    declare_vat(QDate(2017, 3, 14), false);
+    pub().declare("pd_tppl", QStringLiteral("L"));
+    pub().declare("fisk_ek", false);
+    pub().declare("glob_line", QString());
+    pub().declare("fisk_opc", QStringLiteral("N"));
+    pub().declare("fisk_d_name", QStringLiteral("Kasa 1"));
+    pub().declare("fisk_zbi", 0.0);
+    pub().declare("fisk_il_zb", 10.0);
+    pub().declare("fisk_ks23", QStringLiteral("A"));
+    pub().declare("fisk_ks8", QStringLiteral("B"));
+    pub().declare("has_imie", QString());
+    pub().declare("has_nazwisko", QStringLiteral("Kowalski"));
+    RecordingDevice device;
+    const auto receipt = [&](std::vector<ReceiptLine> lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int r = static_cast<int>(i) + 1;
+            pubArrays().set("tb_fisk", r, 1, lines[i].description);
+            pubArrays().set("tb_fisk", r, 2, lines[i].quantity);
+            pubArrays().set("tb_fisk", r, 3, lines[i].unitAmount);
+            pubArrays().set("tb_fisk", r, 4, static_cast<double>(lines[i].vatCode));
+        }
+        pub().set("lp_fisk", static_cast<double>(lines.size()));
+    };
+    receipt({{"Kawa", 1, 10, 23}, {"Chleb", 1, 5, 8}, {"Herbata", 2, 3, 23}});
+    EXPECT_FALSE(fisk_fak(QStringLiteral("Paragon")));
+    EXPECT_TRUE(device.jobs.isEmpty());
+
+    pub().set("fisk_opc", QStringLiteral("TAK"));
+    ASSERT_TRUE(fisk_fak(QStringLiteral("Sklep Łąka")));
+    ASSERT_EQ(device.jobs.size(), 1);
+    EXPECT_EQ(device.printers.value(0), QStringLiteral("Kasa 1"));
+    QString job = QString::fromLatin1(device.jobs[0]);
+    EXPECT_EQ(job.count(QStringLiteral("$l")), 3);
+    EXPECT_TRUE(job.startsWith(QStringLiteral("\x12\x1bP0$e8E\x1b\\\r\n")));
+    EXPECT_TRUE(job.contains(QStringLiteral("Sklep_Laka"))) << job.toStdString();
+    EXPECT_TRUE(job.contains(QStringLiteral("A/12.30/12.30/"))); // 10.00 net at 23 %
+    EXPECT_TRUE(job.contains(QStringLiteral("B/5.40/5.40/")));
+    EXPECT_TRUE(job.contains(QStringLiteral("1;0;3$e.K.\r"))); // no first name
+    EXPECT_EQ(pub().text("pd_tppl"), QStringLiteral("N"));
+
+    // Grouped: the 8 % group first, each named by the description.
+    pub().set("fisk_zbi", 1.0);
+    receipt({{"Kawa", 1, 10, 23}, {"Chleb", 1, 5, 8}, {"Herbata", 2, 3, 23}});
+    ASSERT_TRUE(fisk_fak(QStringLiteral("Sklep")));
+    job = QString::fromLatin1(device.jobs.last());
+    EXPECT_EQ(job.count(QStringLiteral("$l")), 2);
+    EXPECT_LT(job.indexOf(QStringLiteral("B/5.40")), job.indexOf(QStringLiteral("A/19.68")));
+    EXPECT_EQ(pub().number("lp_fisk"), 2);
+
+    // Gross prices, and an advance that covers the total.
+    pub().set("fisk_zbi", 0.0);
+    receipt({{"Opona", 2, 10, 23}});
+    ASSERT_TRUE(fisk_fak(QStringLiteral("x"), QStringLiteral("B")));
+    EXPECT_TRUE(QString::fromLatin1(device.jobs.last()).contains(QStringLiteral("A/20.00/20.00/")));
+    const auto before = device.jobs.size();
+    receipt({{"Opona", 2, 10, 23}});
+    EXPECT_TRUE(fisk_fak(QStringLiteral("x"), QStringLiteral("B"), 20));
+    EXPECT_EQ(device.jobs.size(), before);
+    receipt({{"Zwrot", 1, -5, 23}});
+    EXPECT_TRUE(fisk_fak(QStringLiteral("x")));
+    EXPECT_EQ(device.jobs.size(), before);
+
+    // Reports, grouping or not.
+    pub().set("fisk_zbi", 1.0);
+    pub().set("lp_fisk", -2.0);
+    ASSERT_TRUE(fisk_fak(QStringLiteral("2016.01.01 2016.01.31")));
+    EXPECT_TRUE(QString::fromLatin1(device.jobs.last()).contains(QStringLiteral("16;01;01;16;01;31#o")));
+    pub().set("lp_fisk", -1.0);
+    ASSERT_TRUE(fisk_fak());
+    EXPECT_TRUE(QString::fromLatin1(device.jobs.last()).contains(QStringLiteral("0#r")));
+
+    // A printer that refuses the job: the receipt is not reported as printed.
+    device.accept = false;
+    receipt({{"Kawa", 1, 10, 23}});
+    EXPECT_FALSE(fisk_fak(QStringLiteral("x")));
+
+    // Collected in glob_line instead of printed.
+    pub().set("fisk_ek", true);
+    pub().set("lp_fisk", -1.0);
+    ASSERT_TRUE(fisk_fak());
+    EXPECT_TRUE(pub().text("glob_line").contains(QStringLiteral("0#r")));
+}
+
+TEST_F(Tools, ContractorImport)
+{
+    makeTable(QStringLiteral("ODB"), {{"KOD", 'N', 0, 6}, {"NAZWA", 'C', 0, 100}, {"NAZWA_1", 'C', 0, 50},
+                                      {"NAZWA_2", 'C', 0, 50}, {"NAZWA_3", 'C', 0, 50}, {"NAZWA_4", 'C', 0, 50},
+                                      {"NIP", 'C', 0, 15}, {"REGON", 'C', 0, 15}, {"PLATNIK", 'N', 0, 6},
+                                      {"TEL_2", 'C', 0, 50}, {"FAX_2", 'C', 0, 50}, {"E_MAIL", 'C', 0, 50},
+                                      {"TERMIN", 'N', 0, 5}},
+              {{"ODB1", "STR(KOD,6)", "", false}});
+    const QString in = dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    pub().declare("frst_pthi", QString());
+    EXPECT_EQ(imp_kov(), QString());
+
+    pub().set("frst_pthi", in);
+    const QString name80 = QString(50, u'A') + QString(30, u'B');
+    const auto kov = [&](const QString& file, QStringList fields) {
+        while (fields.size() < 21)
+            fields << QString();
+        QFile f(in + u'/' + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cp1250Bytes(fields.join(u'\t') + QStringLiteral("\r\nsecond line\r\n")));
+    };
+    kov(QStringLiteral("K1.KOV"), {"12", name80, "PL", "00-950", "Warszawa", "ul. Łąkowa 1", "", "PL5260001246", "123",
+                                   "", "0", "14", "", "", "601", "602", "", ""});
+    kov(QStringLiteral("K0.KOV"), {"0", "Nikt"});
+    {
+        QFile old(in + QStringLiteral("/K1.KO$"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto xml = [&](const QString& file, const QByteArray& body) {
+        QFile f(in + u'/' + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    };
+    xml(QStringLiteral("X0001.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<K>\n<TYP>16</TYP>\n"
+                                     "<AKRONIM>K00034</AKRONIM>\n<NAZWA1>Firma &quot;Łąka&quot;</NAZWA1>\n"
+                                     "<NIPE>1234567890</NIPE>\n</K>\n");
+    xml(QStringLiteral("X002.XML"), "<K><TYP>16</TYP><AKRONIM>K00035</AKRONIM></K>");
+    xml(QStringLiteral("X0003.XML"), "<K><TYP>10</TYP><AKRONIM>K00036</AKRONIM><NAZWA1>Inny</NAZWA1></K>");
+    xml(QStringLiteral("BAD01.XML"), "<K><TYP>16</TYP><AKRONIM>K00037<NAZWA1>x</K>");
+    xml(QStringLiteral("ENC01.XML"), "<K><TYP>16</TYP><AKRONIM>K00038</AKRONIM><NAZWA1>\xb3\xb9</NAZWA1></K>");
+    xml(QStringLiteral("LNG01.XML"), "<K><TYP>16</TYP><AKRONIM>K00039</AKRONIM><NAZWA1>" + QByteArray(400, 'x')
+                                         + "</NAZWA1></K>");
+
+    const QString refused = imp_kov();
+    store::Cursor& odb = at("ODB");
+    ASSERT_TRUE(odb.setOrder(1));
+    ASSERT_TRUE(*odb.seek("    12"));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA_1"), QString(50, u'A'));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA_2"), QString(30, u'B'));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA_3"), QStringLiteral("00-950 Warszawa"));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA_4"), QStringLiteral("ul. Łąkowa 1"));
+    EXPECT_EQ(trimmedOf(odb, "NIP"), QStringLiteral("PL5260001246")); // the EU number when the NIP is empty
+    EXPECT_EQ(trimmedOf(odb, "TEL_2"), QStringLiteral("601; 602"));
+    EXPECT_EQ(numberOf(odb, "TERMIN"), 14);
+    ASSERT_TRUE(*odb.seek("    34"));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA"), QStringLiteral("Firma \"Łąka\""));
+    EXPECT_EQ(*odb.recordCount(), 2u); // code 0, five-character rule, type 10 and refused files add nothing
+
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/K1.KO$")));
+    EXPECT_FALSE(QFile::exists(in + QStringLiteral("/K1.KOV")));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/K0.KO$")));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X0001.XM$")));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X002.XML")));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X0003.XM$")));
+    for (const char* bad : {"BAD01", "ENC01", "LNG01"}) {
+        EXPECT_TRUE(QFile::exists(in + u'/' + QString::fromLatin1(bad) + QStringLiteral(".XML"))) << bad;
+        EXPECT_TRUE(refused.contains(QString::fromLatin1(bad))) << bad;
+    }
+    EXPECT_TRUE(port.messages().last().startsWith(QStringLiteral("Nie zaimportowano plików:")));
+
+    // A second file for the same contractor with empty fields keeps what is stored.
+    kov(QStringLiteral("K2.KOV"), {"12", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "a@b.pl"});
+    imp_kov();
+    ASSERT_TRUE(*odb.seek("    12"));
+    EXPECT_EQ(trimmedOf(odb, "NAZWA_1"), QString(50, u'A'));
+    EXPECT_EQ(trimmedOf(odb, "TEL_2"), QStringLiteral("601; 602"));
+    EXPECT_EQ(trimmedOf(odb, "E_MAIL"), QStringLiteral("a@b.pl"));
+}
+
+} // namespace
