@@ -26,6 +26,14 @@ QDate fromStoreDate(const store::Date& date);
 store::DateTime toStoreDateTime(const QDateTime& dt);
 QDateTime fromStoreDateTime(const store::DateTime& dt);
 
+// The table's file lock, tried for about a second: other workstations hold it only for the few
+// writes of their own new record. False when it was not obtained.
+bool lockTableBriefly(store::Cursor& cursor);
+
+// Hands a failed write to the global handler, naming the table's file; true when the write
+// succeeded.
+bool written(const store::Status& status, const store::Cursor& cursor);
+
 // The date-time as the program shows it: yyyy.mm.dd hh:mm:ss; empty text when it is empty.
 QString dateTimeText(const QDateTime& dt);
 
