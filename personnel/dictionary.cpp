@@ -125,14 +125,6 @@ const std::vector<DictDef>& defs()
     return all;
 }
 
-QString rightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-
 QString paddedCode(const DictDef& def, const QString& typed)
 {
     return typed.trimmed().leftJustified(def.codeWidth, u' ', true);
@@ -178,7 +170,7 @@ DictEntry loadEntry(store::Cursor& dict, const DictDef& def)
         if (def.numbered && box.field == def.codeField)
             entry[box.field] = QString::number(static_cast<long long>(numberOf(dict, "KOD")));
         else
-            entry[box.field] = rightTrimmed(textOf(dict, box.field.toStdString()));
+            entry[box.field] = rightTrimmedOf(dict, box.field.toStdString());
     }
     return entry;
 }
@@ -426,7 +418,7 @@ QString columnText(store::Cursor& dict, const DictColumn& column)
     QStringList parts;
     for (const QString& f : column.fields)
         parts << (column.fields.size() > 1 ? trimmedOf(dict, f.toStdString())
-                                           : rightTrimmed(textOf(dict, f.toStdString())));
+                                           : rightTrimmedOf(dict, f.toStdString()));
     return parts.join(u' ');
 }
 

@@ -12,14 +12,6 @@ namespace {
 
 const QString kTitleNo = QStringLiteral("Nic z tego...");
 
-QString rightTrimmed(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text.at(n - 1).isSpace())
-        --n;
-    return text.left(n);
-}
-
 } // namespace
 
 bool mayEditShortCard(const QString& hasStatus)
@@ -32,7 +24,7 @@ ShortCard loadShortCard(store::Cursor& prac)
     ShortCard c;
     if (prac.eof())
         return c;
-    auto t = [&](const char* field) { return rightTrimmed(textOf(prac, field)); };
+    auto t = [&](const char* field) { return rightTrimmedOf(prac, field); };
     c.kod = static_cast<int>(numberOf(prac, "KOD"));
     c.imie = t("IMIE");
     c.nazwisko = t("NAZWISKO");

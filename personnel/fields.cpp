@@ -20,6 +20,15 @@ QString trimmedOf(store::Cursor& cursor, std::string_view field)
     return textOf(cursor, field).trimmed();
 }
 
+QString rightTrimmedOf(store::Cursor& cursor, std::string_view field)
+{
+    const QString text = textOf(cursor, field);
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
 double numberOf(store::Cursor& cursor, std::string_view field)
 {
     store::Result<store::Value> v = cursor.get(field);

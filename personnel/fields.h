@@ -17,6 +17,8 @@ namespace zep::personnel {
 
 QString textOf(store::Cursor& cursor, std::string_view field);  // as stored, padded
 QString trimmedOf(store::Cursor& cursor, std::string_view field);
+// As stored, without the blanks that pad it at the right.
+QString rightTrimmedOf(store::Cursor& cursor, std::string_view field);
 double numberOf(store::Cursor& cursor, std::string_view field); // blank reads as 0
 QDate dateOf(store::Cursor& cursor, std::string_view field);    // a null QDate when empty
 QDateTime dateTimeOf(store::Cursor& cursor, std::string_view field);

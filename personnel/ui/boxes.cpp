@@ -1,5 +1,8 @@
 #include "personnel/ui/boxes.h"
 
+#include "shared/store/cursor.h"
+#include "shared/ui/cursor_grid_model.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +77,27 @@ QTableView* rowGrid(const QString& name, QWidget* parent)
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     return grid;
+}
+
+void showCursorRecord(QTableView* grid, CursorGridModel* model, store::Cursor* cursor)
+{
+    int row = -1;
+    if (cursor) {
+        const std::uint32_t around = cursor->eof() ? 0 : cursor->recno();
+        if (model->order() != cursor->order())
+            (void)model->setOrder(cursor->order(), around);
+        else
+            model->refresh(around);
+        if (around != 0)
+            row = model->rowOf(around);
+    }
+    if (row >= 0) {
+        grid->setCurrentIndex(model->index(row, 0));
+        grid->scrollTo(model->index(row, 0));
+    } else {
+        grid->selectionModel()->clearSelection();
+        grid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
 }
 
 QString pubTextOf(const QString& name)

@@ -12,6 +12,13 @@ class QWidget;
 
 // Small pieces that the personnel windows build their controls from.
 
+namespace zep {
+class CursorGridModel;
+namespace store {
+class Cursor;
+}
+} // namespace zep
+
 namespace zep::personnel {
 
 // A button that Enter in a box never presses.
@@ -31,6 +38,11 @@ void setBoxDate(QLineEdit* box, const QDate& date);
 
 // A read-only grid of whole rows.
 QTableView* rowGrid(const QString& name, QWidget* parent);
+
+// The grid's rows read afresh in the order of `cursor` around its current record, and the
+// grid's current row put on that record (no current row when the cursor stands after its
+// last row, or when there is no cursor).
+void showCursorRecord(QTableView* grid, CursorGridModel* model, store::Cursor* cursor);
 
 // Public variables as the windows read and set them: a missing or other-typed variable reads
 // as empty text or `otherwise`; setting declares a variable that is missing.

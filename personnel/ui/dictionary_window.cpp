@@ -213,24 +213,8 @@ void DictionaryWindow::done(int result)
 // The list's current row on the dictionary's current entry (none after its last entry).
 void DictionaryWindow::syncList()
 {
-    store::Cursor* d = dict();
     m_syncing = true;
-    int row = -1;
-    if (d) {
-        if (m_list->order() != d->order())
-            (void)m_list->setOrder(d->order(), d->eof() ? 0 : d->recno());
-        else
-            m_list->refresh(d->eof() ? 0 : d->recno());
-        if (!d->eof())
-            row = m_list->rowOf(d->recno());
-    }
-    if (row >= 0) {
-        m_grid->setCurrentIndex(m_list->index(row, 0));
-        m_grid->scrollTo(m_list->index(row, 0));
-    } else {
-        m_grid->selectionModel()->clearSelection();
-        m_grid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-    }
+    showCursorRecord(m_grid, m_list, dict());
     m_syncing = false;
 }
 

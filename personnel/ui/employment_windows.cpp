@@ -18,19 +18,30 @@ namespace zep::personnel {
 
 namespace {
 
-// The employee's number in a read-only box and the surname and first name beside it (looked
-// up in code order, which leaves the table there on the employee).
-void addEmployeeRow(QGridLayout* grid, store::Session& session, int kod, QWidget* parent)
+// The window's frame: modal, Esc closes it; the employee's number in a read-only box and the
+// surname and first name beside it (looked up in code order, which leaves the table there on
+// the employee). The boxes go into the grid it gives, the buttons below it.
+QGridLayout* employeeFrame(ZepWindow* window, const QString& name, const QString& title,
+                           store::Session& session, int kod)
 {
-    QLineEdit* box = textBox(QStringLiteral("pole_kod"), 6, QStringLiteral("999999"), false, parent);
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    window->setModal(true);
+    window->setEscClose(ZepWindow::EscClose::Always);
+    auto* root = new QVBoxLayout(window);
+    auto* grid = new QGridLayout;
+    root->addLayout(grid);
+    grid->addWidget(new QLabel(QStringLiteral("Pracownik"), window), 0, 0);
+    QLineEdit* box = textBox(QStringLiteral("pole_kod"), 6, QStringLiteral("999999"), false, window);
     box->setText(QString::number(kod));
     box->setReadOnly(true);
-    auto* opis = new QLabel(parent);
+    auto* opis = new QLabel(window);
     opis->setObjectName(QStringLiteral("lab_opis"));
     if (store::Cursor* prac = session.cursor(kPracAlias))
         opis->setText(employeeDescription(*prac, kod).value_or(QString()));
     grid->addWidget(box, 0, 1);
     grid->addWidget(opis, 0, 2, 1, 3);
+    return grid;
 }
 
 QRadioButton* option(const QString& caption, const QString& name, QButtonGroup* group, QWidget* parent)
@@ -41,13 +52,13 @@ QRadioButton* option(const QString& caption, const QString& name, QButtonGroup* 
     return b;
 }
 
-QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons)
+void addButtonRow(ZepWindow* window, const QList<QPushButton*>& buttons)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     for (QPushButton* b : buttons)
         row->addWidget(b);
-    return row;
+    static_cast<QVBoxLayout*>(window->layout())->addLayout(row);
 }
 
 } // namespace
@@ -55,16 +66,8 @@ QHBoxLayout* buttonRow(const QList<QPushButton*>& buttons)
 zt_start::zt_start(store::Session& session, int kod, QWidget* parent)
     : ZepWindow(parent), m_session(session), m_kod(kod)
 {
-    setObjectName(QStringLiteral("zt_start"));
-    setWindowTitle(QStringLiteral("Rejestracja początku zatrudnienia"));
-    setModal(true);
-    setEscClose(EscClose::Always);
-
-    auto* root = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    root->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Pracownik"), this), 0, 0);
-    addEmployeeRow(grid, session, kod, this);
+    QGridLayout* grid = employeeFrame(this, QStringLiteral("zt_start"),
+                                      QStringLiteral("Rejestracja początku zatrudnienia"), session, kod);
 
     grid->addWidget(new QLabel(QStringLiteral("Zatrudnienie w dniu"), this), 1, 0);
     m_start = dateBox(QStringLiteral("pole_data_zat"), this);
@@ -119,7 +122,7 @@ zt_start::zt_start(store::Session& session, int kod, QWidget* parent)
 
     QPushButton* save = plainButton(QStringLiteral("Rejestruj"), QStringLiteral("bt_rejestruj"), this);
     QPushButton* end = plainButton(QStringLiteral("Rezygnacja"), QStringLiteral("bt_end"), this);
-    root->addLayout(buttonRow({save, end}));
+    addButtonRow(this, {save, end});
 
     connect(pickDzial, &QPushButton::clicked, this, [this] { pick(m_dzial, true); });
     connect(pickStan, &QPushButton::clicked, this, [this] { pick(m_stanowisko, false); });
@@ -167,16 +170,8 @@ void zt_start::onRegister()
 zt_stop::zt_stop(store::Session& session, int kod, QWidget* parent)
     : ZepWindow(parent), m_session(session), m_kod(kod)
 {
-    setObjectName(QStringLiteral("zt_stop"));
-    setWindowTitle(QStringLiteral("Rejestracja zwolnienia z pracy"));
-    setModal(true);
-    setEscClose(EscClose::Always);
-
-    auto* root = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    root->addLayout(grid);
-    grid->addWidget(new QLabel(QStringLiteral("Pracownik"), this), 0, 0);
-    addEmployeeRow(grid, session, kod, this);
+    QGridLayout* grid = employeeFrame(this, QStringLiteral("zt_stop"),
+                                      QStringLiteral("Rejestracja zwolnienia z pracy"), session, kod);
     grid->addWidget(new QLabel(QStringLiteral("Zwolnienie z pracy w dniu"), this), 1, 0);
     m_date = dateBox(QStringLiteral("pole_data_zwol"), this);
     setBoxDate(m_date, QDate::currentDate());
@@ -192,7 +187,7 @@ zt_stop::zt_stop(store::Session& session, int kod, QWidget* parent)
         plainButton(QStringLiteral("Wydruk świadectwa pracy"), QStringLiteral("bt_swiadectwo"), this);
     QPushButton* save = plainButton(QStringLiteral("Rejestruj"), QStringLiteral("bt_rejestruj"), this);
     QPushButton* end = plainButton(QStringLiteral("Rezygnacja"), QStringLiteral("bt_end"), this);
-    root->addLayout(buttonRow({certificate, save, end}));
+    addButtonRow(this, {certificate, save, end});
     connect(certificate, &QPushButton::clicked, this, &zt_stop::reject);
     connect(save, &QPushButton::clicked, this, &zt_stop::onRegister);
     connect(end, &QPushButton::clicked, this, &zt_stop::reject);

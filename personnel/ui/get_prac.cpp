@@ -21,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -175,7 +176,7 @@ void get_prac::buildUi()
     m_grid->setModel(m_model);
     m_model->attach(m_grid);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setMinimumWidth(520);
+    m_grid->setMinimumWidth(460);
     left->addWidget(m_grid, 1);
 
     auto* print = plainButton(QStringLiteral("drukuj listę"), QStringLiteral("bt_drukuj"), this);
@@ -258,6 +259,9 @@ QWidget* get_prac::buildCard()
 
     auto* pages = new QTabWidget(card);
     pages->setObjectName(QStringLiteral("strony"));
+    // The page captions whole: the card is as wide as its tabs.
+    pages->tabBar()->setElideMode(Qt::ElideNone);
+    pages->setUsesScrollButtons(false);
     auto* info = new QWidget(pages);
     auto* infoLayout = new QGridLayout(info);
     m_infDod = new QPlainTextEdit(info);
@@ -310,24 +314,8 @@ bool get_prac::event(QEvent* event)
 // The list in the table's order on its current record.
 void get_prac::refresh()
 {
-    store::Cursor* p = prac();
     m_syncing = true;
-    int row = -1;
-    if (p) {
-        if (m_model->order() != p->order())
-            (void)m_model->setOrder(p->order(), p->eof() ? 0 : p->recno());
-        else
-            m_model->refresh(p->eof() ? 0 : p->recno());
-        if (!p->eof())
-            row = m_model->rowOf(p->recno());
-    }
-    if (row >= 0) {
-        m_grid->setCurrentIndex(m_model->index(row, 0));
-        m_grid->scrollTo(m_model->index(row, 0));
-    } else {
-        m_grid->selectionModel()->clearSelection();
-        m_grid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
-    }
+    showCursorRecord(m_grid, m_model, prac());
     m_syncing = false;
 }
 
