@@ -111,7 +111,7 @@ zt_start::zt_start(store::Session& session, int kod, QWidget* parent)
     grid->addWidget(m_hourly, 6, 2);
 
     grid->addWidget(new QLabel(QStringLiteral("Stanowisko"), this), 7, 0);
-    m_stanowisko = textBox(QStringLiteral("pole_stanowisko"), 11, QString(), true, this);
+    m_stanowisko = textBox(QStringLiteral("pole_stanowisko"), 11, QString(), false, this);
     QPushButton* pickStan = plainButton(QStringLiteral("?"), QStringLiteral("bt_pick_stanowisko"), this);
     grid->addWidget(m_stanowisko, 7, 1);
     grid->addWidget(pickStan, 7, 2, Qt::AlignLeft);
