@@ -63,7 +63,7 @@ ShortSaveResult saveShortCard(store::Cursor& prac, CardMode mode, const ShortCar
     const bool adding = mode == CardMode::New;
     // Code 0 marks the blank record that the register removes; the other tables keep the
     // code in four characters.
-    if (adding && (card.kod < 1 || card.kod > kMaxEmployeeCode)) {
+    if (card.kod < 1 || (adding && card.kod > kMaxEmployeeCode)) {
         port.message(QStringLiteral("Numer ewidencyjny pracownika musi być z przedziału od 1 do 9999, "
                                     "nic nie zapisano..."),
                      kTitleNo, 0, 4000);

@@ -49,7 +49,7 @@ int proposedCode(store::Cursor& prac);
 enum class ShortSaveResult {
     Saved,     // written; the table in code order on the employee
     CodeTaken, // a new card under a code that an employee has: refused with a message
-    BadCode,   // a new card's code outside 1..9999: refused with a message
+    BadCode,   // a new card's code outside 1..9999, or a correction of no employee: refused
     Busy,      // the table stayed locked by another workstation: refused with a message
     Failed,    // a write failed; the global handler has been told
 };

@@ -138,8 +138,13 @@ TEST_F(Employment, ShortCardSaveRefusesATakenCode)
     EXPECT_TRUE(port.messages().front().contains(QStringLiteral("Adamska")));
     EXPECT_EQ(*prac->recordCount(), 2u);
 
-    card.kod = 0;
-    EXPECT_EQ(saveShortCard(*prac, CardMode::New, card), ShortSaveResult::BadCode);
+    // Code 0 is the register's blank record; the other tables keep codes in four digits.
+    for (const auto& [mode, code] : {std::pair{CardMode::New, 0}, std::pair{CardMode::New, 10000},
+                                     std::pair{CardMode::Correction, 0}}) {
+        card.kod = code;
+        EXPECT_EQ(saveShortCard(*prac, mode, card), ShortSaveResult::BadCode) << code;
+    }
+    EXPECT_EQ(*prac->recordCount(), 2u);
 
     card.kod = 8;
     ASSERT_EQ(saveShortCard(*prac, CardMode::New, card), ShortSaveResult::Saved);
