@@ -100,6 +100,19 @@ void showCursorRecord(QTableView* grid, CursorGridModel* model, store::Cursor* c
     }
 }
 
+void onRowChosen(QTableView* grid, const bool* syncing, QObject* context, std::function<void(int)> chosen)
+{
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
+                     [syncing, chosen](const QModelIndex& current, const QModelIndex&) {
+                         if (!*syncing && current.isValid())
+                             chosen(current.row());
+                     });
+    QObject::connect(grid, &QTableView::clicked, context, [syncing, chosen](const QModelIndex& i) {
+        if (!*syncing && i.isValid())
+            chosen(i.row());
+    });
+}
+
 QString pubTextOf(const QString& name)
 {
     return pub().declared(name) && typeOf(pub().value(name)) == PubType::Text ? pub().text(name)

@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
+class QObject;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -43,6 +46,10 @@ QTableView* rowGrid(const QString& name, QWidget* parent);
 // grid's current row put on that record (no current row when the cursor stands after its
 // last row, or when there is no cursor).
 void showCursorRecord(QTableView* grid, CursorGridModel* model, store::Cursor* cursor);
+
+// Calls `chosen` with the row that the user clicks or moves to in `grid`, unless `*syncing`
+// says that the window is setting the row itself.
+void onRowChosen(QTableView* grid, const bool* syncing, QObject* context, std::function<void(int)> chosen);
 
 // Public variables as the windows read and set them: a missing or other-typed variable reads
 // as empty text or `otherwise`; setting declares a variable that is missing.

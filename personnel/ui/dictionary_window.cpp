@@ -163,22 +163,9 @@ void DictionaryWindow::buildUi()
         if (i.isValid())
             choose();
     });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (!m_syncing && current.isValid())
-                    onRow(current.row());
-            });
-    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (!m_syncing && i.isValid())
-            onRow(i.row());
-    });
-    auto employee = [this](const QModelIndex& i) {
-        if (i.isValid())
-            onEmployee(i.row());
-    };
-    connect(m_empGrid, &QTableView::clicked, this, employee);
-    connect(m_empGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [employee](const QModelIndex& current, const QModelIndex&) { employee(current); });
+    onRowChosen(m_grid, &m_syncing, this, [this](int r) { onRow(r); });
+    static const bool kNeverSyncing = false;
+    onRowChosen(m_empGrid, &kNeverSyncing, this, [this](int r) { onEmployee(r); });
 
     resize(1000, 560);
 }

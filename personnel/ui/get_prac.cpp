@@ -201,15 +201,7 @@ void get_prac::buildUi()
         if (i.isValid())
             choose();
     });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (!m_syncing && current.isValid())
-                    onRow(current.row());
-            });
-    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (!m_syncing && i.isValid())
-            onRow(i.row());
-    });
+    onRowChosen(m_grid, &m_syncing, this, [this](int r) { onRow(r); });
     resize(1180, 600);
 }
 
