@@ -10,6 +10,7 @@
 #include "shell/comm_ini.h"
 #include "shell/startup.h"
 #include "personnel/ui/main_zep.h"
+#include "personnel/ui/personnel_targets.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
 
     zep::QtDialogs port;
     zep::setDialogs(&port);
+    zep::installPersonnelTargets();
 
     zep::ShellWindow window;
     bool quitting = false;

@@ -8,8 +8,6 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/polish.h"
 
-#include <chrono>
-#include <thread>
 
 namespace zep::personnel {
 
@@ -19,31 +17,6 @@ const QString kTitleNo = QStringLiteral("Nic z tego...");
 
 bool isDateField(const QString& field) { return field == QLatin1String("DATA_UR"); }
 bool isNumberField(const QString& field) { return field == QLatin1String("URZAD"); }
-
-// The employee table's file lock, tried for about a second: other workstations hold it only
-// for the few writes of their own new employee.
-bool lockTable(store::Cursor& prac)
-{
-    using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        store::Status s = prac.lockFile();
-        if (s)
-            return true;
-        if (s.code() != store::Code::FileLocked)
-            return false;
-        std::this_thread::sleep_for(25ms);
-    }
-    return false;
-}
-
-// Hands a failed write to the global handler; true when the write succeeded.
-bool written(const store::Status& status, const store::Cursor& prac)
-{
-    if (status)
-        return true;
-    reportStatus(status, QString::fromStdString(prac.table().path()));
-    return false;
-}
 
 } // namespace
 
@@ -243,7 +216,7 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
     if (mode == CardMode::New) {
         // The code is taken under the table's lock: the highest code is read and the record
         // appended before another workstation may read it.
-        if (!lockTable(prac)) {
+        if (!lockTableBriefly(prac)) {
             port.message(QStringLiteral("Baza pracowników jest w tej chwili zajęta na innym stanowisku, "
                                         "spróbuj zapisać ponownie..."),
                          kTitleNo, 0, 4000);

@@ -17,5 +17,8 @@ using zep::textOf;
 using zep::toStoreDate;
 using zep::toStoreDateTime;
 using zep::trimmedOf;
+using zep::rightTrimmedOf;
+using zep::lockTableBriefly;
+using zep::written;
 
 } // namespace zep::personnel

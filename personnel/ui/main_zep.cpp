@@ -4,6 +4,7 @@
 #include "personnel/lendings.h"
 #include "personnel/register.h"
 #include "personnel/reminders.h"
+#include "personnel/ui/boxes.h"
 #include "personnel/ui/later.h"
 #include "personnel/ui/register_model.h"
 #include "shared/lib/conv.h"
@@ -151,26 +152,9 @@ QString boxName(const QString& field)
     return QStringLiteral("pole_") + field.toLower();
 }
 
-// The text of a box as the card stores it: a masked box without a typed character is empty.
-QString boxText(const QLineEdit* box)
-{
-    const QString text = box->text();
-    if (box->inputMask().isEmpty())
-        return text;
-    for (QChar c : text)
-        if (c.isLetterOrNumber())
-            return text;
-    return QString();
-}
-
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // Enter in a box must never press a button of the window.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return personnel::plainButton(caption, QString::fromLatin1(name), parent);
 }
 
 } // namespace

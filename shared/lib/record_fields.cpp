@@ -1,5 +1,10 @@
 #include "shared/lib/record_fields.h"
 
+#include "shared/lib/errhandle.h"
+
+#include <chrono>
+#include <thread>
+
 namespace zep {
 
 QString textOf(store::Cursor& cursor, std::string_view field)
@@ -13,6 +18,15 @@ QString textOf(store::Cursor& cursor, std::string_view field)
 QString trimmedOf(store::Cursor& cursor, std::string_view field)
 {
     return textOf(cursor, field).trimmed();
+}
+
+QString rightTrimmedOf(store::Cursor& cursor, std::string_view field)
+{
+    const QString text = textOf(cursor, field);
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
 }
 
 double numberOf(store::Cursor& cursor, std::string_view field)
@@ -74,6 +88,28 @@ QString dateTimeText(const QDateTime& dt)
     if (!dt.isValid())
         return QString();
     return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+}
+
+bool lockTableBriefly(store::Cursor& cursor)
+{
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        store::Status s = cursor.lockFile();
+        if (s)
+            return true;
+        if (s.code() != store::Code::FileLocked)
+            return false;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+bool written(const store::Status& status, const store::Cursor& cursor)
+{
+    if (status)
+        return true;
+    reportStatus(status, QString::fromStdString(cursor.table().path()));
+    return false;
 }
 
 } // namespace zep

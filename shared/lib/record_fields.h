@@ -17,6 +17,8 @@ namespace zep {
 
 QString textOf(store::Cursor& cursor, std::string_view field);  // as stored, padded
 QString trimmedOf(store::Cursor& cursor, std::string_view field);
+// As stored, without the blanks that pad it at the right.
+QString rightTrimmedOf(store::Cursor& cursor, std::string_view field);
 double numberOf(store::Cursor& cursor, std::string_view field); // blank reads as 0
 QDate dateOf(store::Cursor& cursor, std::string_view field);    // a null QDate when empty
 QDateTime dateTimeOf(store::Cursor& cursor, std::string_view field);
@@ -25,6 +27,14 @@ store::Date toStoreDate(const QDate& date);   // a null QDate gives the empty da
 QDate fromStoreDate(const store::Date& date);
 store::DateTime toStoreDateTime(const QDateTime& dt);
 QDateTime fromStoreDateTime(const store::DateTime& dt);
+
+// The table's file lock, tried for about a second: other workstations hold it only for the few
+// writes of their own new record. False when it was not obtained.
+bool lockTableBriefly(store::Cursor& cursor);
+
+// Hands a failed write to the global handler, naming the table's file; true when the write
+// succeeded.
+bool written(const store::Status& status, const store::Cursor& cursor);
 
 // The date-time as the program shows it: yyyy.mm.dd hh:mm:ss; empty text when it is empty.
 QString dateTimeText(const QDateTime& dt);
