@@ -9,6 +9,7 @@
 #include "shell/comm_ini.h"
 #include "shell/startup.h"
 #include "personnel/ui/main_zep.h"
+#include "payroll/ui/kedu_pit_launch.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
 
     zep::QtDialogs port;
     zep::setDialogs(&port);
+    zep::payroll::installKeduPitTargets();
 
     zep::ShellWindow window;
     bool quitting = false;
