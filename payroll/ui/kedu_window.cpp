@@ -1,9 +1,9 @@
 #include "payroll/ui/kedu_window.h"
 
 #include "payroll/kedu.h"
+#include "payroll/ui/settings_file.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
-#include "shared/lib/memfile.h"
 #include "shared/lib/table_access.h"
 
 #include <QButtonGroup>
@@ -70,11 +70,6 @@ constexpr Box kPayer[] = {
     {"plt_wnaz", "p_wnaz", "nazwisko właściciela"},
 };
 
-QString memPath(const QString& folder)
-{
-    return QDir(folder).filePath(QStringLiteral("PLATNIK.MEM"));
-}
-
 QString numberText(double v)
 {
     return QString::number(v, 'g', 12);
@@ -90,8 +85,7 @@ opc_kdu::opc_kdu(const QString& dataFolder, PublicVars& vars, QWidget* parent)
     setEscClose(EscClose::Always);
 
     // The file is read again at every opening, so another workstation's save is seen.
-    if (QFileInfo::exists(memPath(m_folder)))
-        restoreMem(memPath(m_folder), QStringLiteral("plt_*"), m_vars);
+    restoreSettings(m_folder, QStringLiteral("PLATNIK.MEM"), QStringLiteral("plt_*"), m_vars);
 
     auto* layout = new QVBoxLayout(this);
     auto* codes = new QGroupBox(QStringLiteral("Kody składników zapisywane w plikach .KDU"), this);
@@ -207,14 +201,8 @@ void opc_kdu::save()
     }
     m_vars.set(QStringLiteral("plt_ur"), bornDate);
     m_vars.set(QStringLiteral("plt_rodz"), QString::number(m_rodz->checkedId()));
-    QString error;
-    if (!saveMem(memPath(m_folder), QStringLiteral("plt_*"), m_vars, &error)) {
-        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + memPath(m_folder) +
-                              QLatin1Char('\n') + error,
-                          QStringLiteral("Błąd zapisu"), 48);
-        return;
-    }
-    accept();
+    if (saveSettings(m_folder, QStringLiteral("PLATNIK.MEM"), QStringLiteral("plt_*"), m_vars))
+        accept();
 }
 
 // ---- The section ----

@@ -1,10 +1,10 @@
 #include "payroll/ui/pit11_window.h"
 
 #include "payroll/ui/pit11_print.h"
+#include "payroll/ui/settings_file.h"
 #include "personnel/fields.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
-#include "shared/lib/memfile.h"
 #include "shared/lib/paths.h"
 #include "shared/ui/cursor_grid_model.h"
 
@@ -61,13 +61,6 @@ void buttonRow(QVBoxLayout* layout, QWidget* parent, const QString& save, const 
     QObject::connect(c, &QPushButton::clicked, parent, onCancel);
 }
 
-bool saveFailed(const QString& path, const QString& error)
-{
-    dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + path + QLatin1Char('\n') + error,
-                      QStringLiteral("Błąd zapisu"), 48);
-    return false;
-}
-
 QString personName(store::Cursor& c)
 {
     return trimmedOf(c, "IMIE") + QLatin1Char(' ') + trimmedOf(c, "NAZWISKO");
@@ -89,9 +82,7 @@ opcje::opcje(const QString& dataFolder, PublicVars& vars, QWidget* parent)
     setObjectName(QStringLiteral("opcje"));
     setWindowTitle(QStringLiteral("Dane do PIT"));
     setEscClose(EscClose::Always);
-    const QString mem = QDir(m_folder).filePath(QStringLiteral("P11.MEM"));
-    if (QFileInfo::exists(mem))
-        restoreMem(mem, QStringLiteral("p11_*"), m_vars);
+    restoreSettings(m_folder, QStringLiteral("P11.MEM"), QStringLiteral("p11_*"), m_vars);
 
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Dane płatnika (firmy:  ") +
@@ -124,13 +115,8 @@ void opcje::save()
 {
     for (const auto& [var, box] : m_boxes)
         m_vars.set(var, box->text());
-    const QString mem = QDir(m_folder).filePath(QStringLiteral("P11.MEM"));
-    QString error;
-    if (!saveMem(mem, QStringLiteral("p11_*"), m_vars, &error)) {
-        saveFailed(mem, error);
-        return;
-    }
-    accept();
+    if (saveSettings(m_folder, QStringLiteral("P11.MEM"), QStringLiteral("p11_*"), m_vars))
+        accept();
 }
 
 // ---- Box definitions ----
@@ -141,9 +127,7 @@ opcje2::opcje2(const QString& dataFolder, PublicVars& vars, QWidget* parent)
     setObjectName(QStringLiteral("opcje2"));
     setWindowTitle(QStringLiteral("Dane do PIT"));
     setEscClose(EscClose::Always);
-    const QString mem = QDir(m_folder).filePath(QStringLiteral("P11_2.MEM"));
-    if (QFileInfo::exists(mem))
-        restoreMem(mem, QStringLiteral("p?\?_?"), m_vars);
+    restoreSettings(m_folder, QStringLiteral("P11_2.MEM"), QStringLiteral("p?\?_?"), m_vars);
 
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(
@@ -182,13 +166,8 @@ void opcje2::save()
 {
     for (const auto& [name, edit] : m_boxes)
         m_vars.set(name, static_cast<double>(edit->text().toInt()));
-    const QString mem = QDir(m_folder).filePath(QStringLiteral("P11_2.MEM"));
-    QString error;
-    if (!saveMem(mem, QStringLiteral("p?\?_?"), m_vars, &error)) {
-        saveFailed(mem, error);
-        return;
-    }
-    accept();
+    if (saveSettings(m_folder, QStringLiteral("P11_2.MEM"), QStringLiteral("p?\?_?"), m_vars))
+        accept();
 }
 
 // ---- The PIT-11 window ----
