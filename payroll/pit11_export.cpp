@@ -97,6 +97,12 @@ QByteArray book(const std::vector<QStringList>& rows, int columns)
         u16(cp, 1250);
         record(globals, 0x0042, cp);
     }
+    {
+        QByteArray w; // the workbook window
+        for (unsigned v : {0u, 0u, 0x25BCu, 0x1572u, 0x0038u, 0u, 0u, 1u, 0x0258u})
+            u16(w, v);
+        record(globals, 0x003D, w);
+    }
     for (int i = 0; i < 5; ++i)
         record(globals, 0x0031, font());
     for (int i = 0; i < 16; ++i)
@@ -124,6 +130,12 @@ QByteArray book(const std::vector<QStringList>& rows, int columns)
         u16(dim, static_cast<unsigned>(columns));
         u16(dim, 0);
         record(sheet, 0x0200, dim);
+        QByteArray w; // the sheet window: grid lines, headings, selected
+        u16(w, 0x06B6);
+        u16(w, 0);
+        u16(w, 0);
+        u32(w, 0);
+        record(sheet, 0x023E, w);
     }
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)

@@ -299,6 +299,26 @@ TEST_F(KeduTest, ContractBaseCountsOnceAndComponent999IsNotCarried)
     EXPECT_EQ(lines[rsa + 11], "0007000"); // 999 counts as sick pay
 }
 
+TEST_F(KeduTest, TenCodeRowsAndATotalOverAllComponents)
+{
+    f.person(1, "Nowak", "Jan");
+    f.openList(2026, 3, "LP03");
+    for (int c = 21; c <= 32; ++c) {
+        f.component(c, QString::number(c - 20).rightJustified(2, u'0'));
+        f.openRow(2026, 3, "LP03", 1, c, c); // 21.00 .. 32.00
+    }
+    ASSERT_TRUE(run().ok);
+    const QList<QByteArray> lines = linesOf(readAll(file()));
+    const qsizetype p = lines.indexOf("<DDORNA>");
+    EXPECT_EQ(lines[p + 28], "01");
+    EXPECT_EQ(lines[p + 29], "01032026");
+    EXPECT_EQ(lines[p + 30], "31032026");
+    EXPECT_EQ(lines[p + 31], "00002100");
+    EXPECT_EQ(lines[p + 28 + 36], "10"); // the tenth row: component 30
+    EXPECT_EQ(lines[p + 31 + 36], "00003000");
+    EXPECT_EQ(lines[p + 68], "000031800"); // 21 + ... + 32, the eleventh and twelfth included
+}
+
 TEST_F(KeduTest, MissingCalendarStopsBeforeAnyFile)
 {
     KeduRunRequest r = request();

@@ -13,6 +13,47 @@ namespace {
 using testing::day;
 using testing::PayrollFolder;
 
+std::uint32_t le32(const QByteArray& b, qsizetype at)
+{
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
+           static_cast<std::uint8_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+unsigned le16(const QByteArray& b, qsizetype at)
+{
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+}
+
+// The text cells of a workbook, read as a reader of compound documents and BIFF5 reads them:
+// the directory from the header, the "Book" stream along its FAT chain, then its records.
+QStringList workbookTexts(const QByteArray& file)
+{
+    auto sector = [&](std::uint32_t n) { return file.mid(512 + qsizetype(n) * 512, 512); };
+    QByteArray fat;
+    for (int i = 0; i < 109 && le32(file, 76 + i * 4) != 0xFFFFFFFF; ++i)
+        fat += sector(le32(file, 76 + i * 4));
+    const QByteArray dir = sector(le32(file, 48));
+    QByteArray book;
+    for (int e = 0; e < 4; ++e) {
+        const QByteArray entry = dir.mid(e * 128, 128);
+        if (QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData()), 4) != "Book")
+            continue;
+        const std::uint32_t size = le32(entry, 120);
+        for (std::uint32_t s = le32(entry, 116); s < 0xFFFFFFF0 && book.size() < size; s = le32(fat, s * 4))
+            book += sector(s);
+        book.truncate(size);
+    }
+    QStringList texts;
+    for (qsizetype at = 0; at + 4 <= book.size();) {
+        const unsigned type = le16(book, at), len = le16(book, at + 2);
+        if (type == 0x0204)
+            texts << cp1250Text(book.mid(at + 4 + 8, le16(book, at + 4 + 6)));
+        at += 4 + len;
+        if (type == 0x000A && texts.size() > 0)
+            break;
+    }
+    return texts;
+}
+
 class Pit11Test : public ::testing::Test {
 protected:
     void define(int box, std::array<int, 5> components)
@@ -170,9 +211,9 @@ TEST_F(Pit11Test, PersonsListSpreadsheet)
     const QByteArray bytes = xls.readAll();
     EXPECT_TRUE(bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
     EXPECT_EQ(bytes.size() % 512, 0);
-    EXPECT_TRUE(bytes.contains(cp1250Bytes("Świątek")));
-    EXPECT_TRUE(bytes.contains(cp1250Bytes("Łucja")));
-    EXPECT_TRUE(bytes.contains("NAZWISKO"));
+    const QStringList texts = workbookTexts(bytes);
+    EXPECT_EQ(texts, (QStringList{"IMIE", "NAZWISKO", "KOD_POCZT", "MIASTO", "ADRES", "ADRES_D", "ADRES_M",
+                                  "Łucja", "Świątek", "Łódź"}));
 }
 
 } // namespace
