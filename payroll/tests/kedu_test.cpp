@@ -206,6 +206,27 @@ TEST_F(KeduTest, EmptyMonthHasNoPersonElementAndZeroPages)
               (QList<QByteArray>{"<stopka.KEDU>", "</stopka.KEDU>", "</KEDU>"}));
 }
 
+TEST_F(KeduTest, PayerElementOfANaturalPerson)
+{
+    f.vars.set("plt_rodz", QStringLiteral("2"));
+    f.vars.set("plt_dow", QStringLiteral("ABC123456"));
+    f.vars.set("plt_pesel", QStringLiteral("70050612345"));
+    f.vars.set("plt_wnaz", QStringLiteral("Kościuszko"));
+    f.vars.set("plt_wim", QStringLiteral("Tadeusz"));
+    f.vars.set("plt_ur", QDate(1970, 5, 6));
+    ASSERT_TRUE(run().ok);
+    const QList<QByteArray> lines = linesOf(readAll(file()));
+    const qsizetype dipl = lines.indexOf("<DIPL>");
+    ASSERT_GE(dipl, 0);
+    const QList<QByteArray> expected = {"<DIPL>", "1234567890", "123456789     ", "70050612345", "1",
+                                        "ABC123456", QByteArray("Firma \xACr\xF3" "d\xB3o").leftJustified(31, ' '),
+                                        QByteArray("Ko\xB6" "ciuszko").leftJustified(31, ' '),
+                                        QByteArray("Tadeusz").leftJustified(22, ' '),
+                                        "06051970", QByteArray(16, '0'), QByteArray(16, '0'), "00", "</DIPL>"};
+    EXPECT_EQ(lines.mid(dipl, expected.size()), expected);
+    EXPECT_EQ(lines.count("<DIPL>"), 2); // in each of the two documents
+}
+
 TEST_F(KeduTest, PersonsThresholdAndPageCounts)
 {
     // persons with a list value, persons with sick pay, the report expected, its pages and
