@@ -20,7 +20,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -179,15 +179,16 @@ main_p11::main_p11(store::Session& session, const QString& dataFolder, const QDa
     setWindowTitle(QStringLiteral("PIT 11/8B"));
     setEscClose(EscClose::Always);
 
-    printerFor = [this](bool dialog) -> QPrinter* {
+    printOut = [this](bool choose, const std::function<void(QPrinter&)>& draw) {
         if (!m_printer)
             m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (dialog) {
-            QPrintDialog d(m_printer.get(), this);
-            if (d.exec() != QDialog::Accepted)
-                return nullptr;
+        if (!choose) {
+            draw(*m_printer);
+            return;
         }
-        return m_printer.get();
+        QPrintPreviewDialog preview(m_printer.get(), this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&draw](QPrinter* p) { draw(*p); });
+        preview.exec();
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -424,12 +425,10 @@ void main_p11::printForm()
     const Pit11Form form = pit11Prepare(m_session, year(), m_period, m_costs->checkedId(), m_pitr->checkedId());
     dialogs().waitClear();
     if (m_duplex->isChecked()) {
-        if (QPrinter* printer = printerFor(false))
-            printPit11(*printer, form);
+        printOut(false, [&form](QPrinter& printer) { printPit11(printer, form); });
     } else {
         for (bool second : {false, true})
-            if (QPrinter* printer = printerFor(true))
-                printPit11Page(*printer, form, second);
+            printOut(true, [&form, second](QPrinter& printer) { printPit11Page(printer, form, second); });
     }
     m_model->refresh();
     m_grid->setFocus();
@@ -483,8 +482,7 @@ void main_p11::printList()
                               kNicZTego);
     }
 
-    if (QPrinter* printer = printerFor(true))
-        printPit11List(*printer, y, rows);
+    printOut(true, [y, &rows](QPrinter& printer) { printPit11List(printer, y, rows); });
 }
 
 } // namespace zep::payroll

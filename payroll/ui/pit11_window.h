@@ -69,9 +69,10 @@ public:
     // The person refresh: the current person's availability and period for the chosen year.
     void refreshPerson();
 
-    // The printer for a page or a job: `dialog` true asks the user first (nullptr when the
-    // user cancels). Tests stand in a PDF printer.
-    std::function<QPrinter*(bool dialog)> printerFor;
+    // Sends a printout: `draw` prints it onto the printer it is given. With `choose` the user
+    // sees it first in a preview, where the printer is chosen; without, it goes to the current
+    // printer at once. Tests stand in a PDF printer.
+    std::function<void(bool choose, const std::function<void(QPrinter&)>& draw)> printOut;
 
     // The persons the last list marked.
     const std::set<int>& marked() const { return m_marked; }

@@ -109,9 +109,9 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     pdf.setOutputFormat(QPrinter::PdfFormat);
     pdf.setOutputFileName(f.path() + "/pit.pdf");
     int asked = 0;
-    w.printerFor = [&](bool dialog) {
-        asked += dialog ? 1 : 0;
-        return &pdf;
+    w.printOut = [&](bool choose, const std::function<void(QPrinter&)>& draw) {
+        asked += choose ? 1 : 0;
+        draw(pdf);
     };
     w.findChild<QPushButton*>("bt_pit")->click();
     EXPECT_EQ(asked, 0); // duplex: no printer dialog
@@ -120,6 +120,9 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     EXPECT_TRUE(text.contains("4 000,00 zł"));
     EXPECT_TRUE(text.contains("250,50 zł"));
     EXPECT_DOUBLE_EQ(pub().number("p34"), 4000);
+    w.findChild<QCheckBox*>("ch_duplex")->setChecked(false);
+    w.findChild<QPushButton*>("bt_pit")->click();
+    EXPECT_EQ(asked, 2); // each page its own job, each seen first
 
     // The list: person 2 has nothing closed in the year.
     pdf.setOutputFileName(f.path() + "/lista.pdf");
@@ -127,6 +130,7 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     EXPECT_EQ(w.findChild<QLineEdit*>("tx_folder")->text(), "c:\\raporty");
     w.findChild<QLineEdit*>("tx_folder")->setText(f.path() + "/raporty");
     w.findChild<QPushButton*>("bt_lista")->click();
+    EXPECT_EQ(asked, 3); // the list is seen and its printer chosen first
     EXPECT_EQ(w.marked(), (std::set<int>{1, 3}));
     EXPECT_EQ(w.gridModel()->rowCount(), 2);
     EXPECT_EQ(pub().number("glob_rr"), 2025);
@@ -157,10 +161,7 @@ TEST_F(Pit11WindowTest, NoCurrentPersonPrintsNothing)
 {
     main_p11 w(f.session(), f.path(), QDate(2026, 2, 1));
     int asked = 0;
-    w.printerFor = [&](bool) -> QPrinter* {
-        ++asked;
-        return nullptr;
-    };
+    w.printOut = [&](bool, const std::function<void(QPrinter&)>&) { ++asked; };
     w.findChild<QPushButton*>("bt_pit")->click();
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
