@@ -680,9 +680,9 @@ KeduRunResult fail(const QString& message, const QString& path = QString())
     return KeduRunResult{false, path, message};
 }
 
-QString writeFailure(const QString& part)
+QString writeFailure(const QString& block)
 {
-    return QStringLiteral("Coś się...   powtórz zapis !  (") + part + QLatin1Char(')');
+    return QStringLiteral("Coś się...   powtórz zapis !  (") + block + QLatin1Char(')');
 }
 
 } // namespace
@@ -764,9 +764,9 @@ KeduRunResult kedu_run(store::Session& session, const KeduRunRequest& request,
             hooks.progress(std::min(++done, total), total);
     };
 
-    auto stopped = [&file](const QString& part) {
+    auto stopped = [&file](const QString& block) {
         file.cancelWriting();
-        return fail(writeFailure(part));
+        return fail(writeFailure(block));
     };
     try {
         // 8. The documents in their order.
