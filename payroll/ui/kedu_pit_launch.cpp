@@ -37,8 +37,8 @@ kedu_pit_launch::kedu_pit_launch(const QString& dataFolder, const QDate& today, 
     pl->addWidget(payer);
     pl->addWidget(boxes);
     layout->addWidget(pit);
-    connect(forms, &QPushButton::clicked, this, [dataFolder] {
-        auto* window = new main_p11(workAreas(), dataFolder, QDate::currentDate());
+    connect(forms, &QPushButton::clicked, this, [] {
+        auto* window = new main_p11(workAreas(), QDate::currentDate());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     });

@@ -172,8 +172,8 @@ void opcje2::save()
 
 // ---- The PIT-11 window ----
 
-main_p11::main_p11(store::Session& session, const QString& dataFolder, const QDate& today, QWidget* parent)
-    : ZepWindow(parent), m_session(session), m_folder(dataFolder)
+main_p11::main_p11(store::Session& session, const QDate& today, QWidget* parent)
+    : ZepWindow(parent), m_session(session)
 {
     setObjectName(QStringLiteral("main_p11"));
     setWindowTitle(QStringLiteral("PIT 11/8B"));

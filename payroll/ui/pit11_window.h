@@ -59,8 +59,7 @@ private:
 class main_p11 final : public ZepWindow {
     Q_OBJECT
 public:
-    main_p11(store::Session& session, const QString& dataFolder, const QDate& today,
-             QWidget* parent = nullptr);
+    main_p11(store::Session& session, const QDate& today, QWidget* parent = nullptr);
     ~main_p11() override;
 
     // "Wydruk PIT-a" and "Drukuj listę osób".
@@ -88,7 +87,6 @@ private:
     int year() const;
 
     store::Session& m_session;
-    QString m_folder;
     std::unique_ptr<QPrinter> m_printer;
     std::set<int> m_marked;
     CursorGridModel* m_model = nullptr;

@@ -100,7 +100,7 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     pub().set("p35_1", 2.0);
     f.session().cursor("PRAC")->goTop();
 
-    main_p11 w(f.session(), f.path(), QDate(2026, 2, 1));
+    main_p11 w(f.session(), QDate(2026, 2, 1));
     EXPECT_EQ(w.findChild<QSpinBox*>("sp_rok")->value(), 2025);
     EXPECT_EQ(w.findChild<QLineEdit*>("tx_zep")->text(), "DANE DOSTĘPNE");
     EXPECT_EQ(w.findChild<QLineEdit*>("tx_nazwa")->text(), "ŁUCJA ŚWIĄTEK");
@@ -159,7 +159,7 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
 
 TEST_F(Pit11WindowTest, NoCurrentPersonPrintsNothing)
 {
-    main_p11 w(f.session(), f.path(), QDate(2026, 2, 1));
+    main_p11 w(f.session(), QDate(2026, 2, 1));
     int asked = 0;
     w.printOut = [&](bool, const std::function<void(QPrinter&)>&) { ++asked; };
     w.findChild<QPushButton*>("bt_pit")->click();
