@@ -30,8 +30,12 @@ void walk(store::Cursor& c, const QString& prefix, const std::function<bool()>& 
     store::Result<bool> found = c.seek(key(prefix));
     if (!found || !*found)
         return;
-    for (; !c.eof() && same(); c.skip())
+    // A read that fails ends the walk, so a damaged table never holds the run in a loop.
+    while (!c.eof() && same()) {
         each();
+        if (!c.skip())
+            break;
+    }
 }
 
 } // namespace
@@ -70,7 +74,7 @@ void DeclarationTables::persons(const std::function<bool(store::Cursor&)>& each)
     if (!m_prac)
         return;
     store::Cursor& c = *m_prac;
-    for (c.goTop(); !c.eof(); c.skip())
+    for (bool more = static_cast<bool>(c.goTop()); more && !c.eof(); more = static_cast<bool>(c.skip()))
         if (!each(c))
             break;
 }

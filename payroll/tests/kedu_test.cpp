@@ -340,6 +340,20 @@ TEST_F(KeduTest, TenCodeRowsAndATotalOverAllComponents)
     EXPECT_EQ(lines[p + 68], "000031800"); // 21 + ... + 32, the eleventh and twelfth included
 }
 
+TEST_F(KeduTest, EmptyFolderWritesIntoTheDataFolderUnderTheTrimmedName)
+{
+    KeduRunRequest r = request();
+    r.folder = "  ";
+    r.fileName = " MARZEC  ";
+    ASSERT_TRUE(run(r).ok);
+    EXPECT_TRUE(QFile::exists(f.path() + "/MARZEC.KDU"));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Dane zapisano w folderze: " + f.path()});
+    EXPECT_EQ(f.vars.text("plt_plk"), " MARZEC  ");
+    // A second run overwrites the first file without a question.
+    ASSERT_TRUE(run(r).ok);
+    EXPECT_EQ(dialogs.messages().size(), 2);
+}
+
 TEST_F(KeduTest, MissingCalendarStopsBeforeAnyFile)
 {
     KeduRunRequest r = request();
