@@ -162,7 +162,7 @@ std::set<int> pit11Marked(store::Session& session, int year)
         return marked;
     const std::uint32_t where = prac->recno();
     const bool atEnd = prac->eof();
-    for (prac->goTop(); !prac->eof(); prac->skip()) {
+    for (bool more = static_cast<bool>(prac->goTop()); more && !prac->eof(); more = static_cast<bool>(prac->skip())) {
         const int kod = static_cast<int>(numberOf(*prac, "KOD"));
         Pit11Period period{QDate(year, 1, 1), QDate(year, 12, 31)};
         if (personnel::jest_ZEP(session, kod, year, period))

@@ -461,7 +461,7 @@ void main_p11::printList()
     if (store::Cursor* prac = m_session.cursor("PRAC")) {
         store::Cursor c(prac->sharedTable());
         c.setOrder(prac->order());
-        for (c.goTop(); !c.eof(); c.skip()) {
+        for (bool more = static_cast<bool>(c.goTop()); more && !c.eof(); more = static_cast<bool>(c.skip())) {
             if (!all && !m_marked.count(static_cast<int>(numberOf(c, "KOD"))))
                 continue;
             records.push_back(c.recno());
