@@ -39,6 +39,26 @@ QString suiteFolder()
     return localPath(QStringLiteral("c:\\belton"));
 }
 
+namespace {
+
+// A field as the list holds it: its content without the enclosing double quotes.
+QString unquoted(const QString& field)
+{
+    if (field.size() >= 2 && field.startsWith(u'"') && field.endsWith(u'"'))
+        return field.mid(1, field.size() - 2);
+    return field;
+}
+
+QString quoted(const QString& text)
+{
+    QString t = text;
+    while (t.endsWith(u' '))
+        t.chop(1);
+    return u'"' + t + u'"';
+}
+
+} // namespace
+
 std::vector<PrinterSlot> readPrinterList(const QString& folder)
 {
     std::vector<PrinterSlot> rows;
@@ -49,13 +69,20 @@ std::vector<PrinterSlot> readPrinterList(const QString& folder)
         QString l = line;
         if (l.endsWith(u'\r'))
             l.chop(1);
+        if (l.endsWith(QChar(26)))
+            l.chop(1);
+        if (l.trimmed().isEmpty())
+            continue;
         const QStringList parts = l.split(u'\t');
-        if (parts.size() < 2 || parts[0].trimmed().isEmpty())
+        if (parts.size() < 2)
             continue;
         PrinterSlot row;
-        row.program = parts[0].trimmed().toUpper();
-        row.slot = parts[1].trimmed().toInt();
-        row.printer = parts.size() > 2 ? parts[2].left(200) : QString();
+        row.program = unquoted(parts[0]).left(3);
+        bool ok = false;
+        row.slot = unquoted(parts[1]).trimmed().toInt(&ok);
+        if (!ok)
+            continue;
+        row.printer = parts.size() > 2 ? unquoted(parts[2]).left(200) : QString();
         rows.push_back(row);
     }
     return rows;
@@ -65,8 +92,8 @@ bool writePrinterList(const QString& folder, const std::vector<PrinterSlot>& row
 {
     QString text;
     for (const PrinterSlot& r : rows)
-        text += r.program.left(3).leftJustified(3, u' ') + u'\t' + QStringLiteral("%1").arg(r.slot, 2, 10, QLatin1Char('0'))
-            + u'\t' + r.printer.left(200) + QStringLiteral("\r\n");
+        text += quoted(r.program.left(3)) + u'\t' + QString::number(r.slot) + u'\t' + quoted(r.printer.left(200))
+            + QStringLiteral("\r\n");
     QSaveFile f(QDir(folder).filePath(kListFile));
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -86,7 +113,7 @@ QString ask_druk(const QString& program, int slot, bool bare)
     QString printer;
     if (QFileInfo(findFile(folder, kListFile)).isFile()) {
         for (const PrinterSlot& r : readPrinterList(folder)) {
-            if (r.program == program.trimmed().toUpper() && r.slot == slot) {
+            if (r.program == program && r.slot == slot) {
                 printer = r.printer.trimmed();
                 break;
             }

@@ -1,5 +1,7 @@
 #include "tools/ui/joq_help.h"
 
+#include "tools/ui/help_topics.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,48 +10,16 @@
 namespace zep
 {
 
-namespace
-{
-
-const char kHaslaText[] =
-    "Każdy użytkownik programów systemu posiada swój 4-znakowy identyfikator (login), który "
-    "administrator wpisuje na liście użytkowników po podaniu hasła ogólnego.\n\n"
-    "Hasło użytkownik podaje sam przy pierwszym logowaniu (dwukrotnie, a zapisanie hasła "
-    "potwierdza administrator swoim identyfikatorem). Wielkość liter i odstępy na początku i na "
-    "końcu hasła nie mają znaczenia. Administrator nie zna haseł użytkowników - może jedynie "
-    "usunąć hasło (\"Usuń hasło\"), a wtedy użytkownik przy następnym logowaniu poda nowe.\n\n"
-    "Uprawnienia nadaje administrator, wpisując w polu \"Status dostępu (uprawnienia)\" litery, "
-    "jedną po drugiej, z przecinkami lub bez (np. D,S,,Z):\n"
-    "  A  - administrator\n"
-    "  D  - dyspozytor (kierownik)\n"
-    "  S  - sprzedaż (także doradca serwisowy)\n"
-    "  Z  - zakupy (magazynier)\n"
-    "  K  - kasa\n"
-    "  B  - bank (rejestr operacji bankowych)\n"
-    "  M  - mistrz (moduł serwisowy)\n"
-    "  R  - recepcja\n"
-    "  U  - uczeń\n"
-    "  G  - gwarancje (moduł serwisowy)\n"
-    "  KL - zarządzanie klientami\n\n"
-    "Wpisanie w to pole słowa BLOKADA (przycisk \"BLOKADA\") blokuje logowanie użytkownika; "
-    "odblokowanie to zmiana uprawnień (\"Edytuj\", \"Zapisz do bazy\").";
-
-bool isHasla(const QString& key)
-{
-    return key.trimmed().compare(QLatin1String("HASLA"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 QString joq_help::topicTitle(const QString& key)
 {
-    return isHasla(key) ? QStringLiteral("Definiowanie indentyfikatorów i uprawnień") : QString();
+    const HelpTopic* t = findHelpTopic(key);
+    return t ? t->caption : QString();
 }
 
 QString joq_help::topicText(const QString& key)
 {
-    return isHasla(key) ? QString::fromUtf8(kHaslaText)
-                        : QStringLiteral("Brak informacji na podany temat...");
+    const HelpTopic* t = findHelpTopic(key);
+    return t ? t->text : QStringLiteral("Brak informacji na podany temat...");
 }
 
 joq_help::joq_help(const QString& key, QWidget* parent) : ZepWindow(parent)
@@ -64,7 +34,8 @@ joq_help::joq_help(const QString& key, QWidget* parent) : ZepWindow(parent)
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
-    auto* text = new QPlainTextEdit(topicText(key), this);
+    auto* text = new QPlainTextEdit(this);
+    text->setPlainText(topicText(key).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     text->setObjectName(QStringLiteral("edt_info"));
     text->setReadOnly(true);
     auto* end = new QPushButton(QStringLiteral("Koniec"), this);

@@ -410,13 +410,31 @@ TEST_F(SuiteRoutines, PrinterListAndLabelProgram)
     ASSERT_TRUE(QDir().mkpath(suite));
     const QString quoted = QStringLiteral("HP \"Laser\" 1; rm -rf x");
     ASSERT_TRUE(writePrinterList(suite, {{"DUV", 7, quoted}, {"YOL", 2, QString()}, {"TAZ", 1, QStringLiteral("Epson")}}));
-    EXPECT_EQ(read(suite + QStringLiteral("/lista_drukarek.csv")).left(16), QByteArray("DUV\t07\tHP \"Laser"));
+    EXPECT_EQ(read(suite + QStringLiteral("/lista_drukarek.csv")).left(19), QByteArray("\"DUV\"\t7\t\"HP \"Laser\""));
     ASSERT_EQ(readPrinterList(suite).size(), 3u);
     pub().declare("has_fol_prt", QString());
     EXPECT_EQ(ask_druk(QStringLiteral("TAZ"), 1, true), QStringLiteral("Epson"));
     EXPECT_EQ(ask_druk(QStringLiteral("TAZ"), 1), QStringLiteral(" NAME \"Epson\""));
     EXPECT_EQ(ask_druk(QStringLiteral("YOL"), 2), QString()); // chosen at print time
     EXPECT_EQ(ask_druk(QStringLiteral("PUN"), 1), QString());
+    EXPECT_EQ(ask_druk(QStringLiteral("taz"), 1), QString()); // codes match exactly
+
+    // The first line for a slot answers; blanks around a name do not count; a file in the
+    // user's printer folder is used alone.
+    {
+        QFile list(suite + QStringLiteral("/lista_drukarek.csv"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("\"TAZ\"\t1\t\"  Pierwsza  \"\r\n\r\n\"TAZ\"\t1\t\"Druga\"\r\n\x1a");
+    }
+    EXPECT_EQ(ask_druk(QStringLiteral("TAZ"), 1, true), QStringLiteral("Pierwsza"));
+    const QString own = dir.filePath(QStringLiteral("own"));
+    QDir().mkpath(own);
+    ASSERT_TRUE(writePrinterList(own, {{"YOL", 1, QStringLiteral("Biurowa")}}));
+    pub().set("has_fol_prt", own);
+    EXPECT_EQ(ask_druk(QStringLiteral("YOL"), 1, true), QStringLiteral("Biurowa"));
+    EXPECT_EQ(ask_druk(QStringLiteral("TAZ"), 1, true), QString());
+    pub().set("has_fol_prt", QString());
+    ASSERT_TRUE(writePrinterList(suite, {{"DUV", 7, quoted}}));
 
     // The label program gets the printer name as one argument, quotes and blanks and all.
     const QString labels = dir.filePath(QStringLiteral("labels"));
