@@ -49,6 +49,23 @@ QString publicText(const QString& name)
 
 } // namespace
 
+EmployeeNames::EmployeeNames(store::Session& areas)
+{
+    if (store::Cursor* prac = areaCursor(areas, "PRAC", "opis_pr"))
+        m_prac = std::make_unique<store::Cursor>(prac->sharedTable());
+}
+
+QString EmployeeNames::of(int kod)
+{
+    auto it = m_known.find(kod);
+    if (it != m_known.end())
+        return it->second;
+    QString name;
+    if (m_prac && seekOn(*m_prac, 1, str(kod, 6), "opis_pr"))
+        name = employeeName(*m_prac);
+    return m_known[kod] = name;
+}
+
 AbsencePiece readPiece(store::Cursor& prw)
 {
     AbsencePiece p;
@@ -215,26 +232,12 @@ bool exportYear(store::Session& areas, int year, const QString& folder, QString*
     };
     std::vector<XlsRow> rows;
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    store::Cursor* prac = areaCursor(areas, "PRAC", proc);
     if (!prw) {
         if (error)
             *error = QStringLiteral("PRZERWY");
         return false;
     }
-    // The names are read through a cursor of the export's own, so PRAC stays where it was.
-    std::unique_ptr<store::Cursor> names;
-    if (prac)
-        names = std::make_unique<store::Cursor>(prac->sharedTable());
-    std::map<int, QString> known;
-    auto nameOf = [&](int kod) {
-        auto it = known.find(kod);
-        if (it != known.end())
-            return it->second;
-        QString name;
-        if (names && seekOn(*names, 1, str(kod, 6), proc))
-            name = trimmedOf(*names, "NAZWISKO") + u' ' + trimmedOf(*names, "IMIE");
-        return known[kod] = name;
-    };
+    EmployeeNames names(areas);
     store::Status s = prw->setOrder(2);
     if (s)
         s = prw->goTop();
@@ -249,7 +252,7 @@ bool exportYear(store::Session& areas, int year, const QString& folder, QString*
         const AbsencePiece p = readPiece(*prw);
         if (!p.from.isValid() || p.from.year() != year)
             continue;
-        rows.push_back({double(p.kod), nameOf(p.kod), p.from, p.to, double(p.days), double(p.type),
+        rows.push_back({double(p.kod), names.of(p.kod), p.from, p.to, double(p.days), double(p.type),
                         opis_dw(p.type).trimmed()});
     }
     const QString name = folder + QStringLiteral("dni_wolne_") + str(year, 4);

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,19 @@ struct AbsencePiece {
     int length = 0;
     QString code;
     bool deleted = false;
+};
+
+// Employees' names ("Surname First-name", as opis_pr gives them) read through a cursor of
+// their own on PRAC, so that lists and exports that name many employees leave the shared
+// employee pointer where it is; each name is read once.
+class EmployeeNames {
+public:
+    explicit EmployeeNames(store::Session& areas);
+    QString of(int kod);
+
+private:
+    std::unique_ptr<store::Cursor> m_prac;
+    std::map<int, QString> m_known;
 };
 
 // The piece the cursor stands on.

@@ -237,7 +237,12 @@ QString opis_pr(store::Session& areas, double kod)
     store::Cursor* prac = areaCursor(areas, "PRAC", "opis_pr");
     if (!prac || !seekOn(*prac, 1, str(kod, 6), "opis_pr"))
         return QString();
-    return trimmedOf(*prac, "NAZWISKO") + u' ' + trimmedOf(*prac, "IMIE");
+    return employeeName(*prac);
+}
+
+QString employeeName(store::Cursor& prac)
+{
+    return trimmedOf(prac, "NAZWISKO") + u' ' + trimmedOf(prac, "IMIE");
 }
 
 QString opis_pr(double kod)

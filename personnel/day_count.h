@@ -27,6 +27,8 @@ QString countedKinds(int n);
 // "Surname First-name" of the employee (PRAC, tag 1), trimmed; empty when there is none.
 // PRAC is left on tag 1 on that employee (at the end of the table when not found).
 QString opis_pr(store::Session& areas, double kod);
+// The same for the employee that `prac` (a cursor on PRAC) stands on.
+QString employeeName(store::Cursor& prac);
 QString opis_pr(double kod);
 
 // The day kinds of calendar months (31 letters, day 1 first), read through DAY's tag 1 and
