@@ -147,6 +147,28 @@ TEST_F(AbsenceWindows, RegisterDeletesRestoresAndExports)
         window.grab().save(QStringLiteral("/tmp/dni_wol.png"));
 }
 
+TEST_F(AbsenceWindows, RegisterReadsLongListsLatestFirstAsItScrolls)
+{
+    for (int i = 0; i < 250; ++i) {
+        const int month = 1 + i % 12;
+        addRecord(t.prw, {{"KOD", 1 + i % 7}, {"ROK", 2016 + i % 2}, {"MIESIAC", month},
+                          {"DATA_OD", zep::personnel::testing::on(2016 + i % 2, month, 1 + i % 20)}, {"KOD_DW", 1}});
+    }
+    dni_wol window(data.session());
+    QAbstractItemModel* rows = child<QTableView>(window, "grid_prw")->model();
+    EXPECT_LT(rows->rowCount(), 250); // read as the view comes to them
+    while (rows->canFetchMore({}))
+        rows->fetchMore({});
+    ASSERT_EQ(rows->rowCount(), 250);
+    auto key = [&](int r) {
+        auto at = [&](int c) { return rows->index(r, c).data().toString(); };
+        return at(9) + at(10).rightJustified(2) + at(2).rightJustified(4) + at(0);
+    };
+    for (int r = 1; r < 250; ++r)
+        ASSERT_GE(key(r - 1), key(r)) << r;
+    EXPECT_TRUE(key(0).startsWith(QStringLiteral("201712")));
+}
+
 TEST_F(AbsenceWindows, LimitsOfTwoWindowsStayApart)
 {
     t.employee(6, "Nowak", "Jan");
