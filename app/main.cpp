@@ -9,6 +9,7 @@
 #include "shared/ui/zep_window.h"
 #include "shell/comm_ini.h"
 #include "shell/startup.h"
+#include "personnel/ui/absence_windows.h"
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
 #include "payroll/ui/kedu_pit_launch.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(code);
     });
     window.setStartHook([] { zep::main_zep(); });
+    zep::installAbsenceTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {

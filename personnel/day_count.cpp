@@ -1,6 +1,7 @@
 #include "personnel/day_count.h"
 
 #include "personnel/fields.h"
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/conv.h"
@@ -18,17 +19,6 @@
 namespace zep::personnel {
 
 namespace {
-
-QString typeVar(const char* prefix, int n)
-{
-    return QLatin1String(prefix) + strzero(n, 3);
-}
-
-QString pubText(const QString& name)
-{
-    const PubValue* v = pub().find(name);
-    return v && std::holds_alternative<QString>(*v) ? std::get<QString>(*v) : QString();
-}
 
 bool dayCounts(const QString* kinds, int day, const QString& counted)
 {
@@ -222,14 +212,14 @@ QString opis_dw(int n)
 {
     if (n < 1 || n > kDayTypes)
         return QString();
-    return pubText(typeVar("d_kt", n));
+    return pubText(dayTypeVar("d_kt", n));
 }
 
 QString countedKinds(int n)
 {
     if (n < 1 || n > kDayTypes)
         return QString();
-    return pubText(typeVar("d_ta", n)) + pubText(typeVar("d_tb", n)) + pubText(typeVar("d_tc", n));
+    return pubText(dayTypeVar("d_ta", n)) + pubText(dayTypeVar("d_tb", n)) + pubText(dayTypeVar("d_tc", n));
 }
 
 QString opis_pr(store::Session& areas, double kod)
@@ -237,7 +227,12 @@ QString opis_pr(store::Session& areas, double kod)
     store::Cursor* prac = areaCursor(areas, "PRAC", "opis_pr");
     if (!prac || !seekOn(*prac, 1, str(kod, 6), "opis_pr"))
         return QString();
-    return trimmedOf(*prac, "NAZWISKO") + u' ' + trimmedOf(*prac, "IMIE");
+    return employeeName(*prac);
+}
+
+QString employeeName(store::Cursor& prac)
+{
+    return trimmedOf(prac, "NAZWISKO") + u' ' + trimmedOf(prac, "IMIE");
 }
 
 QString opis_pr(double kod)
@@ -291,6 +286,8 @@ std::optional<int> countDays(store::Session& areas, const QDate& first, const QD
 {
     if (!first.isValid() || !last.isValid() || first > last)
         return 0;
+    if (!areaCursor(areas, "DAY", "il_days"))
+        return std::nullopt;
     CalendarMonths own(areas);
     CalendarMonths& months = calendars ? *calendars : own;
     const QString counted = countedKinds(type);
@@ -354,7 +351,7 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
     WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
     store::Cursor* udn = areaCursor(areas, "UDN", proc);
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    if (!udn || !prw)
+    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
         return false;
     store::Table& table = udn->table();
     if (!lockForRebuild(table, lockWaitMs))
@@ -407,7 +404,7 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
 
 bool check_days(const RebuildProgress& progress)
 {
-    return check_days(workAreas(), static_cast<int>(pub().number(QStringLiteral("mm_rok"))), progress);
+    return check_days(workAreas(), static_cast<int>(pubNumber(QStringLiteral("mm_rok"), QDate::currentDate().year())), progress);
 }
 
 } // namespace zep::personnel

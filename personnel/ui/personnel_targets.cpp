@@ -2,6 +2,7 @@
 
 #include "personnel/ui/dictionary_window.h"
 #include "personnel/ui/employment_windows.h"
+#include "personnel/ui/get_prac.h"
 #include "personnel/ui/later.h"
 #include "shared/lib/table_access.h"
 
@@ -23,6 +24,7 @@ void installPersonnelTargets()
         personnel::zt_start window(workAreas(), kod);
         window.exec();
     };
+    t.get_prac = [](int kind) { personnel::openEmployeePicker(kind); };
     t.zt_stop = [](int kod) {
         personnel::zt_stop window(workAreas(), kod);
         window.exec();
