@@ -14,6 +14,7 @@
 #include "shell/ui/stop_sys_window.h"
 #include "shell/ui/user_list_window.h"
 #include "shell/ui/has_og.h"
+#include "shell/ui/imp_zep.h"
 #include "shared/maintenance/check_sys.h"
 
 #include <QEventLoop>
@@ -160,6 +161,7 @@ void ShellWindow::runCheckSys(int option)
             close();
     };
     hooks.quit = [this] { quit(0); };
+    hooks.importDos = [this] { imp_ZEP::imp_dat(this); };
     // The passes pause between steps; the wait window keeps being drawn meanwhile.
     hooks.pause = [](int ms) {
         QEventLoop loop;
