@@ -10,6 +10,7 @@
 #include "shell/startup.h"
 #include "personnel/ui/kalend.h"
 #include "personnel/ui/main_zep.h"
+#include "personnel/ui/work_parameter_targets.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     });
     window.setStartHook([] { zep::main_zep(); });
     zep::installCalendarTargets();
+    zep::installWorkParameterTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {
