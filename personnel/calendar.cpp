@@ -15,9 +15,11 @@
 #include <string>
 #include <thread>
 
-namespace zep::personnel {
+namespace zep::personnel
+{
 
-namespace {
+namespace
+{
 
 using store::Cursor;
 using store::Status;
@@ -45,7 +47,8 @@ bool seekDay(Cursor& day, const QString& key)
     }
     store::Result<bool> found = day.seek(key.toStdString());
     if (!found) {
-        reportStatus(found.status(), fileOf(day), QStringLiteral("SEEK ") + key, QLatin1String(kProcedure));
+        reportStatus(found.status(), fileOf(day), QStringLiteral("SEEK ") + key,
+                     QLatin1String(kProcedure));
         return false;
     }
     return *found;
@@ -89,9 +92,10 @@ bool lockCurrent(Cursor& day)
         }
         std::this_thread::sleep_for(25ms);
     }
-    dialogs().message(QStringLiteral("Kalendarz jest właśnie zmieniany na innym stanowisku - zmiana nie "
-                                     "została zapisana, spróbuj ponownie za kilka sekund..."),
-                      QStringLiteral("Przykro mi..."), 0, 4000);
+    dialogs().message(
+        QStringLiteral("Kalendarz jest właśnie zmieniany na innym stanowisku - zmiana nie "
+                       "została zapisana, spróbuj ponownie za kilka sekund..."),
+        QStringLiteral("Przykro mi..."), 0, 4000);
     return false;
 }
 
@@ -101,9 +105,12 @@ bool writeDay(Cursor& day, int d, const QString& kind, const QString& from, cons
     if (!lockCurrent(day))
         return false;
     const QString alias = QStringLiteral("DAY");
-    const bool ok = replace(QString::fromStdString(dayField("D_", d)), store::Value(kind.toStdString()), alias) &&
-                    replace(QString::fromStdString(dayField("OD_", d)), store::Value(from.toStdString()), alias) &&
-                    replace(QString::fromStdString(dayField("DO_", d)), store::Value(to.toStdString()), alias);
+    const bool ok =
+        replace(QString::fromStdString(dayField("D_", d)), store::Value(kind.toStdString()),
+                alias) &&
+        replace(QString::fromStdString(dayField("OD_", d)), store::Value(from.toStdString()),
+                alias) &&
+        replace(QString::fromStdString(dayField("DO_", d)), store::Value(to.toStdString()), alias);
     (void)day.unlockRecord();
     if (!ok)
         return false;
@@ -167,8 +174,8 @@ int calendarWeek(const QDate& day)
     return (day.dayOfYear() - 1 + firstWeekday - 1) / 7 + 1;
 }
 
-std::optional<std::array<CalendarDay, 31>> readCalendarMonth(int year, int month, const QString& kind,
-                                                             int person)
+std::optional<std::array<CalendarDay, 31>> readCalendarMonth(int year, int month,
+                                                             const QString& kind, int person)
 {
     Cursor* day = dayTable();
     if (!day)
@@ -178,8 +185,8 @@ std::optional<std::array<CalendarDay, 31>> readCalendarMonth(int year, int month
     return daysOf(*day);
 }
 
-std::optional<std::array<CalendarDay, 31>> prepareCalendarMonth(int year, int month, const QString& kind,
-                                                                int person)
+std::optional<std::array<CalendarDay, 31>> prepareCalendarMonth(int year, int month,
+                                                                const QString& kind, int person)
 {
     Cursor* day = dayTable();
     if (!day)
@@ -204,8 +211,8 @@ QString calendarCaption(const QString& kind, int person)
     if (kind == QLatin1String("F"))
         return QStringLiteral("Kalendarz - firma: ") + firmLines();
     const Employee e = employee(person);
-    return QStringLiteral("Kalendarz - pracownik: (") + e.code + QStringLiteral(")  ") + e.imie + u' ' + e.nazwisko +
-           QStringLiteral("  -  ") + e.stanowisko;
+    return QStringLiteral("Kalendarz - pracownik: (") + e.code + QStringLiteral(")  ") + e.imie +
+           u' ' + e.nazwisko + QStringLiteral("  -  ") + e.stanowisko;
 }
 
 QString scheduleCaption(const QString& kind, int person)
@@ -213,12 +220,12 @@ QString scheduleCaption(const QString& kind, int person)
     if (kind == QLatin1String("F"))
         return QStringLiteral("GRAFIK - firma: ") + firmLines();
     const Employee e = employee(person);
-    return QStringLiteral("GRAFIK - pracownik: (") + e.code + QStringLiteral(")   ") + e.imie + QStringLiteral("  ") +
-           e.nazwisko + QStringLiteral(" - ") + e.stanowisko;
+    return QStringLiteral("GRAFIK - pracownik: (") + e.code + QStringLiteral(")   ") + e.imie +
+           QStringLiteral("  ") + e.nazwisko + QStringLiteral(" - ") + e.stanowisko;
 }
 
-std::optional<HoursBar> hoursBar(const QString& from, const QString& to, int cellWidth, const QString& windowFrom,
-                                 const QString& windowTo)
+std::optional<HoursBar> hoursBar(const QString& from, const QString& to, int cellWidth,
+                                 const QString& windowFrom, const QString& windowTo)
 {
     const int wFrom = minutesOf(windowFrom);
     const int wTo = minutesOf(windowTo);
@@ -231,7 +238,8 @@ std::optional<HoursBar> hoursBar(const QString& from, const QString& to, int cel
         return std::nullopt;
     HoursBar bar;
     bar.offset = static_cast<int>(std::lround(double(barFrom - wFrom) * cellWidth / window));
-    bar.width = static_cast<int>(std::lround(double(std::max(0, barTo - barFrom)) * cellWidth / window));
+    bar.width =
+        static_cast<int>(std::lround(double(std::max(0, barTo - barFrom)) * cellWidth / window));
     return bar;
 }
 
@@ -277,7 +285,8 @@ QString scheduleRefusal(const Schedule& schedule)
     if (!hour.match(from).hasMatch() || !hour.match(to).hasMatch())
         return QStringLiteral("Godziny pracy podaj w postaci gg:mm (od 00:00 do 23:59)...");
     if (from > to)
-        return QStringLiteral("Godzina rozpoczęcia pracy nie może być późniejsza niż godzina jej zakończenia...");
+        return QStringLiteral(
+            "Godzina rozpoczęcia pracy nie może być późniejsza niż godzina jej zakończenia...");
     return QString();
 }
 

@@ -11,7 +11,8 @@
 // writes them. Every routine works on the calendar table of the program's work areas (alias
 // `DAY`, looked up on tag 1) and leaves its order on tag 1 with the pointer moved.
 
-namespace zep::personnel {
+namespace zep::personnel
+{
 
 struct YearMonth {
     int year = 0;
@@ -36,15 +37,15 @@ struct CalendarDay {
 
 // The days of the month record (year, month, kind, person): index 0 is day 1. Nothing when
 // the record is missing or `DAY` is not open.
-std::optional<std::array<CalendarDay, 31>> readCalendarMonth(int year, int month, const QString& kind,
-                                                             int person);
+std::optional<std::array<CalendarDay, 31>> readCalendarMonth(int year, int month,
+                                                             const QString& kind, int person);
 
 // What showing a month does to the table before it is drawn: the month record of the kind
 // and person made when missing (dod_kal_m), and a record of that month whose kind of
 // calendar is blank deleted, one per day of the month at most. The month's days afterwards,
 // as readCalendarMonth gives them.
-std::optional<std::array<CalendarDay, 31>> prepareCalendarMonth(int year, int month, const QString& kind,
-                                                                int person);
+std::optional<std::array<CalendarDay, 31>> prepareCalendarMonth(int year, int month,
+                                                                const QString& kind, int person);
 
 // The caption of the calendar window ("Kalendarz - ") and of the day schedule ("GRAFIK - "):
 // the firm's three address lines, or the employee's code, names and position. The employee is

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 QString fileIn(const QString& folder, const QString& name)
 {
@@ -56,8 +58,8 @@ bool save(const QString& dataFolder, const char* file, const char* pattern, cons
 void restoreWorkParameters(const QString& dataFolder, PublicVars& vars)
 {
     const char* const files[][2] = {
-        {"MIESIAC.MEM", "mm_*"}, {"STD.MEM", "std_*"}, {"SLP.MEM", "slp_*"}, {"VOR.MEM", "vor_*"},
-        {"PATHS.MEM", "path_*"},
+        {"MIESIAC.MEM", "mm_*"}, {"STD.MEM", "std_*"},    {"SLP.MEM", "slp_*"},
+        {"VOR.MEM", "vor_*"},    {"PATHS.MEM", "path_*"},
     };
     for (const auto& f : files)
         (void)restoreMem(fileIn(dataFolder, QLatin1String(f[0])), QLatin1String(f[1]), vars);
@@ -72,8 +74,9 @@ QString lendingMarker(const QString& folder, const QString& dataFolder)
 
 QString folderMarker(const QString& folder)
 {
-    return !folder.trimmed().isEmpty() && QFileInfo(localPath(folder.trimmed())).isDir() ? QStringLiteral("ok")
-                                                                                          : QStringLiteral("brak");
+    return !folder.trimmed().isEmpty() && QFileInfo(localPath(folder.trimmed())).isDir()
+               ? QStringLiteral("ok")
+               : QStringLiteral("brak");
 }
 
 const std::array<Redirection, 9>& redirections()
@@ -94,7 +97,8 @@ const std::array<Redirection, 9>& redirections()
 
 QString redirectionMarker(const QString& folder, const QString& file)
 {
-    return folder.trimmed().isEmpty() || exists(folder, file) ? QStringLiteral("ok") : QStringLiteral("error");
+    return folder.trimmed().isEmpty() || exists(folder, file) ? QStringLiteral("ok")
+                                                              : QStringLiteral("error");
 }
 
 WorkParameters currentWorkParameters(const PublicVars& vars)
@@ -103,12 +107,14 @@ WorkParameters currentWorkParameters(const PublicVars& vars)
     p.year = numberOf(vars, QStringLiteral("mm_rok"));
     p.month = numberOf(vars, QStringLiteral("mm_miesiac"));
     for (int i = 0; i < 16; ++i)
-        p.columns[static_cast<std::size_t>(i)] = numberOf(vars, QStringLiteral("slp_%1").arg(i + 1));
+        p.columns[static_cast<std::size_t>(i)] =
+            numberOf(vars, QStringLiteral("slp_%1").arg(i + 1));
     p.payout = numberOf(vars, QStringLiteral("slp_dw"));
     for (int i = 0; i < 24; ++i)
         p.card[static_cast<std::size_t>(i)] = numberOf(vars, QStringLiteral("slp_z%1").arg(i + 1));
     for (int i = 0; i < 12; ++i)
-        p.limited[static_cast<std::size_t>(i)] = numberOf(vars, QStringLiteral("slp_d%1").arg(i + 1));
+        p.limited[static_cast<std::size_t>(i)] =
+            numberOf(vars, QStringLiteral("slp_d%1").arg(i + 1));
     p.lendingFolder = textOf(vars, QStringLiteral("vor_pth"));
     p.reminderDays = numberOf(vars, QStringLiteral("std_dni"));
     p.postingsFolder = textOf(vars, QStringLiteral("std_deks"));
@@ -116,19 +122,23 @@ WorkParameters currentWorkParameters(const PublicVars& vars)
     return p;
 }
 
-bool saveWorkParameters(const WorkParameters& p, const QString& dataFolder, QString* error, PublicVars& vars)
+bool saveWorkParameters(const WorkParameters& p, const QString& dataFolder, QString* error,
+                        PublicVars& vars)
 {
     put(vars, QStringLiteral("mm_rok"), double(p.year));
     put(vars, QStringLiteral("mm_miesiac"), double(p.month));
     if (!save(dataFolder, "MIESIAC.MEM", "mm_*", vars, error))
         return false;
     for (int i = 0; i < 16; ++i)
-        put(vars, QStringLiteral("slp_%1").arg(i + 1), double(p.columns[static_cast<std::size_t>(i)]));
+        put(vars, QStringLiteral("slp_%1").arg(i + 1),
+            double(p.columns[static_cast<std::size_t>(i)]));
     put(vars, QStringLiteral("slp_dw"), double(p.payout));
     for (int i = 0; i < 24; ++i)
-        put(vars, QStringLiteral("slp_z%1").arg(i + 1), double(p.card[static_cast<std::size_t>(i)]));
+        put(vars, QStringLiteral("slp_z%1").arg(i + 1),
+            double(p.card[static_cast<std::size_t>(i)]));
     for (int i = 0; i < 12; ++i)
-        put(vars, QStringLiteral("slp_d%1").arg(i + 1), double(p.limited[static_cast<std::size_t>(i)]));
+        put(vars, QStringLiteral("slp_d%1").arg(i + 1),
+            double(p.limited[static_cast<std::size_t>(i)]));
     put(vars, QStringLiteral("glob_lim"), build_glob_lim(vars));
     if (!save(dataFolder, "SLP.MEM", "slp_*", vars, error))
         return false;
@@ -141,11 +151,13 @@ bool saveWorkParameters(const WorkParameters& p, const QString& dataFolder, QStr
     return save(dataFolder, "VOR.MEM", "vor_*", vars, error);
 }
 
-bool saveRedirections(const QStringList& folders, const QString& dataFolder, QString* error, PublicVars& vars)
+bool saveRedirections(const QStringList& folders, const QString& dataFolder, QString* error,
+                      PublicVars& vars)
 {
     for (std::size_t i = 0; i < redirections().size(); ++i)
         put(vars, QLatin1String(redirections()[i].variable),
-            static_cast<qsizetype>(i) < folders.size() ? folders[static_cast<qsizetype>(i)] : QString());
+            static_cast<qsizetype>(i) < folders.size() ? folders[static_cast<qsizetype>(i)]
+                                                       : QString());
     return save(dataFolder, "PATHS.MEM", "path_*", vars, error);
 }
 

@@ -13,7 +13,8 @@
 // lending register's folder (VOR.MEM) and the multi-firm redirection (PATHS.MEM). All files
 // live in the data folder; folders in them are written as the user typed them.
 
-namespace zep {
+namespace zep
+{
 
 // The data folder's settings files over their public variables, in the order MIESIAC.MEM,
 // STD.MEM, SLP.MEM, VOR.MEM, PATHS.MEM; a missing or damaged file is passed over.
@@ -39,25 +40,25 @@ QString redirectionMarker(const QString& folder, const QString& file);
 struct WorkParameters {
     int year = 0;
     int month = 0;
-    std::array<int, 16> columns{};   // slp_1..slp_16
-    int payout = 0;                  // slp_dw
-    std::array<int, 24> card{};      // slp_z1..slp_z24
-    std::array<int, 12> limited{};   // slp_d1..slp_d12
-    QString lendingFolder;           // vor_pth
-    int reminderDays = 0;            // std_dni
-    QString postingsFolder;          // std_deks
-    QString account;                 // std_prac
+    std::array<int, 16> columns{}; // slp_1..slp_16
+    int payout = 0;                // slp_dw
+    std::array<int, 24> card{};    // slp_z1..slp_z24
+    std::array<int, 12> limited{}; // slp_d1..slp_d12
+    QString lendingFolder;         // vor_pth
+    int reminderDays = 0;          // std_dni
+    QString postingsFolder;        // std_deks
+    QString account;               // std_prac
 };
 WorkParameters currentWorkParameters(const PublicVars& vars = pub());
 
 // Sets the variables of page 1 and `glob_lim`, then writes MIESIAC.MEM, SLP.MEM, STD.MEM and
 // VOR.MEM. False, with the file and the reason in `error`, at the first file that could not be
 // written whole (the files before it are written).
-bool saveWorkParameters(const WorkParameters& p, const QString& dataFolder, QString* error = nullptr,
-                        PublicVars& vars = pub());
+bool saveWorkParameters(const WorkParameters& p, const QString& dataFolder,
+                        QString* error = nullptr, PublicVars& vars = pub());
 
 // Sets the nine `path_*` variables (in the order of redirections()) and writes PATHS.MEM.
-bool saveRedirections(const QStringList& folders, const QString& dataFolder, QString* error = nullptr,
-                      PublicVars& vars = pub());
+bool saveRedirections(const QStringList& folders, const QString& dataFolder,
+                      QString* error = nullptr, PublicVars& vars = pub());
 
 } // namespace zep

@@ -15,11 +15,13 @@
 
 #include <string>
 
-namespace zep::personnel::testing {
+namespace zep::personnel::testing
+{
 
 // A fresh data folder made current, with the calendar and employee tables opened shared in
 // the program's work areas under `DAY` and `PRAC`, as the main window's start leaves them.
-class CalendarTables : public ::testing::Test {
+class CalendarTables : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -61,12 +63,14 @@ protected:
 
     // Kind, start and end of one day of the month record, as "R 08:00-16:00"; empty when the
     // month is missing.
-    QString dayOf(int year, int month, int d, const QString& kind = QStringLiteral("F"), int person = 0)
+    QString dayOf(int year, int month, int d, const QString& kind = QStringLiteral("F"),
+                  int person = 0)
     {
         if (!onMonth(year, month, kind, person))
             return QString();
         const std::string n = QString::number(d).rightJustified(2, u'0').toStdString();
-        return textOf(day(), "D_" + n) + u' ' + textOf(day(), "OD_" + n) + u'-' + textOf(day(), "DO_" + n);
+        return textOf(day(), "D_" + n) + u' ' + textOf(day(), "OD_" + n) + u'-' +
+               textOf(day(), "DO_" + n);
     }
 
     zep::testing::DataFolder folder;

@@ -13,7 +13,8 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::CalendarTables;
 
-namespace {
+namespace
+{
 
 TEST(CalendarMonths, DaysOfTheSpanGiveTheMonths)
 {
@@ -59,10 +60,8 @@ TEST(HoursBar, ScaledOverTheHourWindowAndClipped)
         int width;
     };
     const Case cases[] = {
-        {"08:00", "16:00", true, 15, 60},
-        {"05:00", "23:00", true, 0, 120},
-        {"06:00", "06:00", true, 0, 0},
-        {"22:30", "23:30", false, 0, 0},
+        {"08:00", "16:00", true, 15, 60}, {"05:00", "23:00", true, 0, 120},
+        {"06:00", "06:00", true, 0, 0},   {"22:30", "23:30", false, 0, 0},
         {"04:00", "05:30", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -214,7 +213,8 @@ TEST_F(ShownMonth, PersonalMonthStartsAsACopyOfTheFirmMonth)
 
 TEST_F(ShownMonth, RecordWithoutKindOfCalendarIsDeleted)
 {
-    zep::personnel::testing::addRecord(day(), {{"ROK", 2017}, {"MIESIAC", 4}, {"KOD", 0}, {"D_01", "S"}});
+    zep::personnel::testing::addRecord(day(),
+                                       {{"ROK", 2017}, {"MIESIAC", 4}, {"KOD", 0}, {"D_01", "S"}});
     auto month = prepareCalendarMonth(2017, 4, QStringLiteral("F"), 0);
     ASSERT_TRUE(month);
     EXPECT_EQ((*month)[0].kind, QStringLiteral("W")); // a Saturday of the default pattern

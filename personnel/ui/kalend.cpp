@@ -18,15 +18,17 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLeft = 10;
 constexpr int kGap = 4;
@@ -54,7 +56,8 @@ void fill(QWidget* w, const QColor& colour)
     w->setAutoFillBackground(true);
 }
 
-QLabel* textAt(QWidget* parent, const QString& text, int x, int y, int pointSize, const QColor& colour)
+QLabel* textAt(QWidget* parent, const QString& text, int x, int y, int pointSize,
+               const QColor& colour)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
@@ -69,17 +72,15 @@ QLabel* textAt(QWidget* parent, const QString& text, int x, int y, int pointSize
     return label;
 }
 
-const char* const kWeekdayNames[7] = {"poniedziałek", "wtorek", "środa", "czwartek", "piątek", "sobota", "niedziela"};
+const char* const kWeekdayNames[7] = {"poniedziałek", "wtorek", "środa",    "czwartek",
+                                      "piątek",       "sobota", "niedziela"};
 
 } // namespace
 
 // ---- shape_kal ----
 
 shape_kal::shape_kal(const QDate& day, const QString& kind, bool bar, QWidget* parent)
-    : QFrame(parent)
-    , m_day(day)
-    , m_kind(kind)
-    , m_bar(bar)
+    : QFrame(parent), m_day(day), m_kind(kind), m_bar(bar)
 {
     setFrameShape(QFrame::Box);
     setObjectName(bar ? QStringLiteral("bar_kal") : QStringLiteral("shape_kal"));
@@ -102,9 +103,8 @@ void shape_kal::mouseDoubleClickEvent(QMouseEvent* event)
 // ---- kalend ----
 
 kalend::kalend(const QDate& start, int span, const QString& kind, int person, QWidget* parent)
-    : ZepWindow(parent)
-    , m_kind(kind.left(1).toUpper())
-    , m_person(m_kind == QLatin1String("F") ? 0 : person)
+    : ZepWindow(parent), m_kind(kind.left(1).toUpper()),
+      m_person(m_kind == QLatin1String("F") ? 0 : person)
 {
     setObjectName(QStringLiteral("kalend"));
     setEscClose(EscClose::Always);
@@ -162,7 +162,8 @@ void kalend::drawMonth(QWidget* canvas, int year, int month, int& y)
     yearLabel->move(kLeft + 7 * kColumn - kGap - yearLabel->width(), y);
     y += 44;
     for (int c = 0; c < 7; ++c)
-        textAt(canvas, QString::fromUtf8(kWeekdayNames[c]), kLeft + c * kColumn + 4, y, 9, Qt::black);
+        textAt(canvas, QString::fromUtf8(kWeekdayNames[c]), kLeft + c * kColumn + 4, y, 9,
+               Qt::black);
     y += 22;
 
     const auto days = personnel::prepareCalendarMonth(year, month, m_kind, m_person);
@@ -176,7 +177,8 @@ void kalend::drawMonth(QWidget* canvas, int year, int month, int& y)
         if (w != week) {
             week = w;
             y += kalend::kCellHeight + kGap;
-            textAt(canvas, QString::number(week), kLeft + 7 * kColumn + 8, y + 8, 24, QColor(200, 200, 200));
+            textAt(canvas, QString::number(week), kLeft + 7 * kColumn + 8, y + 8, 24,
+                   QColor(200, 200, 200));
         }
         personnel::CalendarDay day;
         if (days)
@@ -232,10 +234,8 @@ void kalend::onRightClick(const QDate& day)
 // ---- graf_dnia ----
 
 graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget* parent)
-    : ZepWindow(parent)
-    , m_day(day)
-    , m_kind(kind.left(1).toUpper())
-    , m_person(m_kind == QLatin1String("F") ? 0 : person)
+    : ZepWindow(parent), m_day(day), m_kind(kind.left(1).toUpper()),
+      m_person(m_kind == QLatin1String("F") ? 0 : person)
 {
     setObjectName(QStringLiteral("graf_dnia"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -245,7 +245,8 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
     const personnel::Schedule proposal = personnel::proposeSchedule(day, m_kind, m_person);
 
     auto* layout = new QVBoxLayout(this);
-    auto* dayLabel = new QLabel(day.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(" - ") + dzien(day).trimmed(),
+    auto* dayLabel = new QLabel(day.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(" - ") +
+                                    dzien(day).trimmed(),
                                 this);
     dayLabel->setObjectName(QStringLiteral("lab_dzien"));
     QFont big = dayLabel->font();
@@ -300,7 +301,8 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
 
     layout->addWidget(new QLabel(QStringLiteral("Uwzględnij tylko:"), this));
     auto* weekdays = new QGridLayout;
-    const char* const boxes[7] = {"poniedziałki", "wtorki", "środy", "czwartki", "piątki", "soboty", "niedziele"};
+    const char* const boxes[7] = {"poniedziałki", "wtorki", "środy",    "czwartki",
+                                  "piątki",       "soboty", "niedziele"};
     for (int i = 0; i < 7; ++i) {
         auto* box = new QCheckBox(QString::fromUtf8(boxes[i]), this);
         box->setObjectName(QStringLiteral("ch_%1").arg(i + 1));

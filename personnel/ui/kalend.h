@@ -17,12 +17,14 @@ class QLineEdit;
 class QSpinBox;
 class QWidget;
 
-namespace zep {
+namespace zep
+{
 
 // A day of a drawn calendar, and the hours bar over a personal working day: a plain
 // rectangle carrying its date (yyyy.mm.dd). A right click and a double click are handed to
 // the calendar; a left click does nothing.
-class shape_kal : public QFrame {
+class shape_kal : public QFrame
+{
     Q_OBJECT
     Q_PROPERTY(QString day READ dayText)
     Q_PROPERTY(QString kind READ kind)
@@ -55,10 +57,12 @@ private:
 // made, each shown month made first when missing. A right click on a day opens the day
 // schedule for that day and then closes the calendar; its caller opens it again while
 // `glob_kal` comes back as 1. A double click, Esc and "Rezygnacja" close it.
-class kalend final : public ZepWindow {
+class kalend final : public ZepWindow
+{
     Q_OBJECT
 public:
-    kalend(const QDate& start, int span, const QString& kind, int person, QWidget* parent = nullptr);
+    kalend(const QDate& start, int span, const QString& kind, int person,
+           QWidget* parent = nullptr);
 
     QString pole_typ() const { return m_kind; }
     int pole_kto() const { return m_person; }
@@ -86,7 +90,8 @@ private:
 // The day schedule: one day kind and, for working days, one start and end hour given to a run
 // of days from `day` on, on the ticked weekdays, in the calendar of `kind` and `person`.
 // "Zapisz" writes and sets `glob_kal` to 1; Esc closes without writing. No close box.
-class graf_dnia final : public ZepWindow {
+class graf_dnia final : public ZepWindow
+{
     Q_OBJECT
 public:
     graf_dnia(const QDate& day, const QString& kind, int person, QWidget* parent = nullptr);

@@ -5,7 +5,8 @@
 
 #include <QApplication>
 
-namespace zep {
+namespace zep
+{
 
 void installWorkParameterTargets()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace zep {
+namespace zep
+{
 
 // Sets the main window's hook of the work parameters window ("opcje", "Parametry pracy").
 void installWorkParameterTargets();

@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using store::Status;
@@ -35,24 +37,53 @@ struct ImportTable {
 const std::vector<ImportTable>& importList()
 {
     static const std::vector<ImportTable> list = {
-        {"ALG_0001", {"NAZWA"}}, {"ALG_0002", {"NAZWA"}}, {"ALG_0003", {"NAZWA"}}, {"ALG_0004", {"NAZWA"}},
-        {"ALG_0005", {"NAZWA"}}, {"KODY", {"NAZWISKO", "IMIE"}}, {"DZIALY", {"NAZWA_1", "NAZWA_2"}},
-        {"ZAWOD", {"KOD_ZAW", "NAZWA", "OPIS_1", "OPIS_2"}}, {"ARCH_LST", {"NAZWA"}}, {"ARCH_SKL", {}},
-        {"BANK", {"NAZWA", "NAZWA_1", "NAZWA_2"}}, {"FREE_DAY", {}},
+        {"ALG_0001", {"NAZWA"}},
+        {"ALG_0002", {"NAZWA"}},
+        {"ALG_0003", {"NAZWA"}},
+        {"ALG_0004", {"NAZWA"}},
+        {"ALG_0005", {"NAZWA"}},
+        {"KODY", {"NAZWISKO", "IMIE"}},
+        {"DZIALY", {"NAZWA_1", "NAZWA_2"}},
+        {"ZAWOD", {"KOD_ZAW", "NAZWA", "OPIS_1", "OPIS_2"}},
+        {"ARCH_LST", {"NAZWA"}},
+        {"ARCH_SKL", {}},
+        {"BANK", {"NAZWA", "NAZWA_1", "NAZWA_2"}},
+        {"FREE_DAY", {}},
         {"FUNDUSZE", {"NAZWA", "NAZWA_1", "NAZWA_2", "NAZWA_3", "NAZWA_4"}},
-        {"GMINY", {"KOD_GMIN", "NAZWA", "OPIS_1", "OPIS_2"}}, {"HIST_LOK", {"CHARAKTER", "UWAGI_1", "UWAGI_2"}},
-        {"HIST_ZAT", {"NAZWA_1", "NAZWA_2", "NAZWA_3", "NAZWA_4"}}, {"LISTA_WP", {}}, {"LISTY_PL", {"NAZWA"}},
-        {"LISTY_SK", {}}, {"PAR_0001", {"NAZWA"}}, {"PAR_0002", {"NAZWA"}}, {"PAR_0003", {"NAZWA"}},
-        {"PAR_0004", {"NAZWA"}}, {"PAR_0005", {"NAZWA"}},
-        {"PRAC", {"NAZWA", "NAZWISKO", "IMIE", "IMIE_2", "IMIE_O", "IMIE_M", "NAZWISKO_M", "MIEJSCE_UR", "MIASTO",
-                  "ADRES", "MIASTO2", "ADRES2", "INFO_1", "INFO_2", "INFO_3", "INFO_4", "POWOD", "SPOSOB", "KOD_ZAW",
-                  "STANOWISKO", "TECZKA", "GMINA", "WOJEWODZ"}},
-        {"PRAC_SKL", {}}, {"PRZERWY", {}}, {"SKLADN", {"OPIS", "NAZWA"}},
-        {"STANOWIS", {"KOD_STAN", "NAZWA", "OPIS_1", "OPIS_2"}}, {"SZABL_L", {"NAZWA"}}, {"SZABL_LL", {}},
-        {"SZABL_P", {"NAZWA"}}, {"SZABL_PL", {}}, {"SZABL_S", {"NAZWA"}}, {"SZABL_SL", {}}, {"TABELA", {}},
-        {"TYPY_KL", {"NAZWA"}}, {"TYPY_PL", {"NAZWA"}}, {"UKL_DNI", {}},
-        {"UMOWY", {"TRESC_01", "TRESC_02", "TRESC_03", "TRESC_04", "TRESC_05", "TRESC_06", "TRESC_07", "REPREZENT"}},
-        {"URZAD", {"NAZWA", "NAZWA_1", "NAZWA_2", "NAZWA_3", "NAZWA_4"}}, {"WYPOS", {"NAZWA"}},
+        {"GMINY", {"KOD_GMIN", "NAZWA", "OPIS_1", "OPIS_2"}},
+        {"HIST_LOK", {"CHARAKTER", "UWAGI_1", "UWAGI_2"}},
+        {"HIST_ZAT", {"NAZWA_1", "NAZWA_2", "NAZWA_3", "NAZWA_4"}},
+        {"LISTA_WP", {}},
+        {"LISTY_PL", {"NAZWA"}},
+        {"LISTY_SK", {}},
+        {"PAR_0001", {"NAZWA"}},
+        {"PAR_0002", {"NAZWA"}},
+        {"PAR_0003", {"NAZWA"}},
+        {"PAR_0004", {"NAZWA"}},
+        {"PAR_0005", {"NAZWA"}},
+        {"PRAC", {"NAZWA",      "NAZWISKO",   "IMIE",   "IMIE_2", "IMIE_O",  "IMIE_M",
+                  "NAZWISKO_M", "MIEJSCE_UR", "MIASTO", "ADRES",  "MIASTO2", "ADRES2",
+                  "INFO_1",     "INFO_2",     "INFO_3", "INFO_4", "POWOD",   "SPOSOB",
+                  "KOD_ZAW",    "STANOWISKO", "TECZKA", "GMINA",  "WOJEWODZ"}},
+        {"PRAC_SKL", {}},
+        {"PRZERWY", {}},
+        {"SKLADN", {"OPIS", "NAZWA"}},
+        {"STANOWIS", {"KOD_STAN", "NAZWA", "OPIS_1", "OPIS_2"}},
+        {"SZABL_L", {"NAZWA"}},
+        {"SZABL_LL", {}},
+        {"SZABL_P", {"NAZWA"}},
+        {"SZABL_PL", {}},
+        {"SZABL_S", {"NAZWA"}},
+        {"SZABL_SL", {}},
+        {"TABELA", {}},
+        {"TYPY_KL", {"NAZWA"}},
+        {"TYPY_PL", {"NAZWA"}},
+        {"UKL_DNI", {}},
+        {"UMOWY",
+         {"TRESC_01", "TRESC_02", "TRESC_03", "TRESC_04", "TRESC_05", "TRESC_06", "TRESC_07",
+          "REPREZENT"}},
+        {"URZAD", {"NAZWA", "NAZWA_1", "NAZWA_2", "NAZWA_3", "NAZWA_4"}},
+        {"WYPOS", {"NAZWA"}},
     };
     return list;
 }
@@ -78,7 +109,8 @@ QString tableIn(const QString& folder, const QString& table)
 QString memoBeside(const QString& tablePath)
 {
     const QFileInfo info(tablePath);
-    const QString path = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".FPT"));
+    const QString path =
+        findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".FPT"));
     return QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -90,8 +122,8 @@ struct Copy {
 
 // Carries the visible records of `old` into the new table `copyPath`, laid out as `current`.
 // An empty text when the copy is whole, else why not.
-QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old, const store::Table& current,
-              const std::string& copyPath, DosCodePage codePage)
+QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
+              const store::Table& current, const std::string& copyPath, DosCodePage codePage)
 {
     const QString name = QLatin1String(item.name);
     store::TableSpec spec;
@@ -107,8 +139,10 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
     std::shared_ptr<store::Table> copy = std::move(*made);
 
     // The old table's own code page mark wins; without one its texts are recoded as chosen.
-    const bool marked = old->codePage() == store::CodePage::Cp852 || old->codePage() == store::CodePage::Mazovia;
-    const QString source = codePage == DosCodePage::Mazovia ? QStringLiteral("M") : QStringLiteral("L");
+    const bool marked =
+        old->codePage() == store::CodePage::Cp852 || old->codePage() == store::CodePage::Mazovia;
+    const QString source =
+        codePage == DosCodePage::Mazovia ? QStringLiteral("M") : QStringLiteral("L");
     const bool recode = !marked && codePage != DosCodePage::None;
 
     const auto& from = old->fields();
@@ -150,8 +184,9 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
                     return QStringLiteral("wartość pola ") + q(to[j].name) +
                            QStringLiteral(" nie mieści się w polu tabeli programu") + where;
                 if (Status put = out.replace(static_cast<int>(j), *fit); !put)
-                    return QStringLiteral("wartości pola ") + q(to[j].name) + QStringLiteral(" nie można zapisać") +
-                           where + QStringLiteral(": ") + q(put.message());
+                    return QStringLiteral("wartości pola ") + q(to[j].name) +
+                           QStringLiteral(" nie można zapisać") + where + QStringLiteral(": ") +
+                           q(put.message());
             }
             ++carried;
         }
@@ -207,16 +242,17 @@ QString dosFolderRefusal(const QString& oldFolder)
 {
     const QString folder = oldFolder.trimmed();
     if (folder.isEmpty())
-        return QStringLiteral("Wpisz właściwą ścieżkę do katalogu z poprzednią wersją ZEP i powtórz wczytywanie");
+        return QStringLiteral(
+            "Wpisz właściwą ścieżkę do katalogu z poprzednią wersją ZEP i powtórz wczytywanie");
     if (tableIn(localPath(folder), QStringLiteral("LISTY_PL")).isEmpty())
-        return QStringLiteral("Nie mogę odnaleźć pliku: ") + folder + QStringLiteral("\\LISTY_PL.DBF");
+        return QStringLiteral("Nie mogę odnaleźć pliku: ") + folder +
+               QStringLiteral("\\LISTY_PL.DBF");
     return QString();
 }
 
 DosImport::DosImport(const QString& oldFolder, const QString& dataFolder, DosCodePage codePage)
-    : m_old(localPath(oldFolder.trimmed()))
-    , m_data(dataFolder.isEmpty() ? QDir::currentPath() : dataFolder)
-    , m_codePage(codePage)
+    : m_old(localPath(oldFolder.trimmed())),
+      m_data(dataFolder.isEmpty() ? QDir::currentPath() : dataFolder), m_codePage(codePage)
 {
 }
 
@@ -245,8 +281,9 @@ DosImportResult DosImport::run()
     }
     auto fail = [&](const QString& table, const QString& why) {
         removeScratch(scratch);
-        result.failure = QStringLiteral("Tabela ") + table + QStringLiteral(": ") + why +
-                         QStringLiteral("\nDane nie zostały wczytane, tabele programu pozostały bez zmian.");
+        result.failure =
+            QStringLiteral("Tabela ") + table + QStringLiteral(": ") + why +
+            QStringLiteral("\nDane nie zostały wczytane, tabele programu pozostały bez zmian.");
         return result;
     };
 
@@ -264,15 +301,17 @@ DosImportResult DosImport::run()
         }
         const QString currentPath = tableIn(m_data, name);
         if (currentPath.isEmpty())
-            return fail(name, QStringLiteral("brak tabeli w folderze danych programu (skorzystaj z opcji "
-                                             "'weryfikacja struktur')"));
+            return fail(name,
+                        QStringLiteral("brak tabeli w folderze danych programu (skorzystaj z opcji "
+                                       "'weryfikacja struktur')"));
         auto current = store::Table::open(s8(currentPath), {true, false});
         if (!current)
             return fail(name, QStringLiteral("nie mogę dostać się do tabeli w folderze danych: ") +
                                   q(current.status().message()));
         auto old = store::Table::open(s8(oldPath), {false, true});
         if (!old)
-            return fail(name, QStringLiteral("nie mogę odczytać tabeli źródłowej: ") + q(old.status().message()));
+            return fail(name, QStringLiteral("nie mogę odczytać tabeli źródłowej: ") +
+                                  q(old.status().message()));
         const QString copyPath = QDir(scratch).filePath(QFileInfo(currentPath).fileName());
         const QString why = carry(item, *old, **current, s8(copyPath), m_codePage);
         if (!why.isEmpty())
@@ -289,16 +328,17 @@ DosImportResult DosImport::run()
         const QString copyMemo = memoBeside(c.copy);
         if (!copyMemo.isEmpty()) {
             const QString oldMemo = memoBeside(c.current);
-            const QString target = oldMemo.isEmpty()
-                                       ? QFileInfo(c.current).absolutePath() + u'/' +
-                                             QFileInfo(c.current).completeBaseName() + QStringLiteral(".FPT")
-                                       : oldMemo;
+            const QString target = oldMemo.isEmpty() ? QFileInfo(c.current).absolutePath() + u'/' +
+                                                           QFileInfo(c.current).completeBaseName() +
+                                                           QStringLiteral(".FPT")
+                                                     : oldMemo;
             fs::rename(s8(copyMemo), s8(target), ec);
         }
         if (!ec)
             fs::rename(s8(c.copy), s8(c.current), ec);
         if (ec) {
-            result.failure = QStringLiteral("Tabela ") + c.table + QStringLiteral(": ") + q(ec.message());
+            result.failure =
+                QStringLiteral("Tabela ") + c.table + QStringLiteral(": ") + q(ec.message());
             removeScratch(scratch);
             return result;
         }

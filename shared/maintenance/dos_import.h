@@ -18,7 +18,8 @@
 // passwords are emptied, so that each user sets a new one through the administrator at the
 // next login.
 
-namespace zep {
+namespace zep
+{
 
 // The code page of the old texts: 852 ("Latin-2"), Mazovia, or plain letters (nothing to
 // recode). An old table whose header names 852 or Mazovia is read in that code page whatever
@@ -38,13 +39,14 @@ QString dosFolderRefusal(const QString& oldFolder);
 QString dosFolderRefusalTitle();
 
 struct DosImportResult {
-    bool replaced = false;  // the copies took the places of the current tables
-    bool indexed = false;   // and the tag pass ended clean
-    QStringList missing;    // tables the old folder lacks (their current tables kept)
-    QString failure;        // why nothing was replaced (empty when replaced)
+    bool replaced = false; // the copies took the places of the current tables
+    bool indexed = false;  // and the tag pass ended clean
+    QStringList missing;   // tables the old folder lacks (their current tables kept)
+    QString failure;       // why nothing was replaced (empty when replaced)
 };
 
-class DosImport {
+class DosImport
+{
 public:
     // `dataFolder`: the data folder (local path; empty: the current folder).
     DosImport(const QString& oldFolder, const QString& dataFolder, DosCodePage codePage);

@@ -12,9 +12,11 @@
 
 using namespace zep;
 
-namespace {
+namespace
+{
 
-class WorkParams : public ::testing::Test {
+class WorkParams : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -5,9 +5,11 @@
 
 #include <QKeyEvent>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 constexpr int kPage = 100;
 
@@ -22,9 +24,7 @@ QString trimmedRight(const std::string& text)
 } // namespace
 
 DictGridModel::DictGridModel(store::Cursor& area, std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_cursor(area.sharedTable())
-    , m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_cursor(area.sharedTable()), m_columns(std::move(columns))
 {
     store::Status s = m_cursor.setOrder(area.order());
     if (s)
@@ -98,7 +98,8 @@ QVariant DictGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    if (orientation == Qt::Horizontal && section >= 0 && section < static_cast<int>(m_columns.size()))
+    if (orientation == Qt::Horizontal && section >= 0 &&
+        section < static_cast<int>(m_columns.size()))
         return m_columns[static_cast<std::size_t>(section)].header;
     return QVariant();
 }
@@ -120,9 +121,10 @@ bool DictGridModel::setData(const QModelIndex& index, const QVariant& value, int
     if (s)
         s = m_cursor.replace(column.field, store::Value(text.toStdString()));
     if (s.code() == store::Code::RecordLocked) {
-        dialogs().message(QStringLiteral("Rekord jest właśnie zmieniany na innym stanowisku - zmiana nie "
-                                         "została zapisana, spróbuj ponownie za kilka sekund..."),
-                          QStringLiteral("Przykro mi..."), 0, 4000);
+        dialogs().message(
+            QStringLiteral("Rekord jest właśnie zmieniany na innym stanowisku - zmiana nie "
+                           "została zapisana, spróbuj ponownie za kilka sekund..."),
+            QStringLiteral("Przykro mi..."), 0, 4000);
         return false;
     }
     if (!s) {

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace zep {
+namespace zep
+{
 
 // An editable grid over a shared table in the order of a work area's cursor, read through a
 // cursor of its own (the work area's pointer stays where it is). Rows are read as the view
 // scrolls to them, a screenful at a time, so a long table opens at once. A changed cell is
 // written into its record when it is left; rows are never deleted here.
-class DictGridModel final : public QAbstractTableModel {
+class DictGridModel final : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     struct Column {
@@ -29,7 +31,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex& parent) const override;
@@ -47,7 +50,8 @@ private:
 };
 
 // The view of such a grid: moving down from the last row adds a row.
-class DictGridView final : public QTableView {
+class DictGridView final : public QTableView
+{
     Q_OBJECT
 public:
     using QTableView::QTableView;

@@ -1,13 +1,11 @@
 #include "shell/ui/imp_zep.h"
 
 #include "shared/lib/dialog_port.h"
-#include "shared/lib/paths.h"
 #include "shared/maintenance/dos_import.h"
 #include "shell/ui/shell_vars.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +14,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 const char* const kQuestion = "Czy na pewno chcesz kontynuować?";
 
@@ -33,22 +33,25 @@ QLabel* label(QWidget* parent, const QString& text, const char* name = nullptr)
 
 } // namespace
 
-imp_ZEP::imp_ZEP(QWidget* parent)
-    : ZepWindow(parent)
+imp_ZEP::imp_ZEP(QWidget* parent) : ZepWindow(parent)
 {
     setObjectName(QStringLiteral("imp_ZEP"));
     setWindowTitle(QStringLiteral("Import danych do WIN_ZEP"));
     setMinimumWidth(620);
 
     auto* layout = new QVBoxLayout(this);
-    QLabel* heading =
-        label(this, QStringLiteral("Opcja pozwala na pobranie danych archiwalnych z systemu ZEP w wersji Clipper-MS-DOS"));
+    QLabel* heading = label(
+        this,
+        QStringLiteral(
+            "Opcja pozwala na pobranie danych archiwalnych z systemu ZEP w wersji Clipper-MS-DOS"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
 
-    m_folderLabel = label(this, QStringLiteral("Ścieżka do katalogu z systemem ZEP, który chcesz wczytać"), "lab_stary");
+    m_folderLabel =
+        label(this, QStringLiteral("Ścieżka do katalogu z systemem ZEP, który chcesz wczytać"),
+              "lab_stary");
     layout->addWidget(m_folderLabel);
     auto* oldRow = new QHBoxLayout;
     m_old = new QLineEdit(this);
@@ -60,13 +63,16 @@ imp_ZEP::imp_ZEP(QWidget* parent)
     layout->addLayout(oldRow);
 
     layout->addWidget(label(
-        this, QStringLiteral("Ścieżka do aktywnego katalogu z systemem  WIN_ZEP  (do którego wczytają się dane)")));
+        this,
+        QStringLiteral(
+            "Ścieżka do aktywnego katalogu z systemem  WIN_ZEP  (do którego wczytają się dane)")));
     auto* dataBox = new QLineEdit(shell_vars::text(QStringLiteral("p_main")), this);
     dataBox->setObjectName(QStringLiteral("pole_nowy"));
     dataBox->setReadOnly(true);
     layout->addWidget(dataBox);
 
-    layout->addWidget(label(this, QStringLiteral("Podczas importu zostanie dokonana konwersja polskich znaków")));
+    layout->addWidget(
+        label(this, QStringLiteral("Podczas importu zostanie dokonana konwersja polskich znaków")));
     layout->addWidget(label(this, QStringLiteral("Miałem znaki w:")));
     m_codePage = new QButtonGroup(this);
     const char* const options[3] = {
@@ -113,15 +119,10 @@ void imp_ZEP::imp_dat(QWidget* parent)
     window.exec();
 }
 
-QString imp_ZEP::dataFolder()
-{
-    const QString main = shell_vars::text(QStringLiteral("p_main")).trimmed();
-    return main.isEmpty() ? QDir::currentPath() : localPath(main);
-}
-
 void imp_ZEP::browse()
 {
-    m_old->setText(dialogs().chooseFolder(QStringLiteral("Katalog z systemem ZEP (DOS)"), m_old->text()));
+    m_old->setText(
+        dialogs().chooseFolder(QStringLiteral("Katalog z systemem ZEP (DOS)"), m_old->text()));
 }
 
 void imp_ZEP::import()
@@ -135,18 +136,21 @@ void imp_ZEP::import()
         return;
     }
     const int option = m_codePage->checkedId();
-    const DosCodePage codePage = option == 2 ? DosCodePage::Mazovia : option == 3 ? DosCodePage::None
-                                                                                 : DosCodePage::Latin2;
-    DosImport work(old, dataFolder(), codePage);
+    const DosCodePage codePage = option == 2   ? DosCodePage::Mazovia
+                                 : option == 3 ? DosCodePage::None
+                                               : DosCodePage::Latin2;
+    DosImport work(old, shell_vars::dataFolder(), codePage);
     switch (work.target()) {
     case DosImport::Target::Unreachable:
-        dialogs().message(QStringLiteral("Błąd... Nie mogę dostać się do danych w katalogu docelowym..."));
+        dialogs().message(
+            QStringLiteral("Błąd... Nie mogę dostać się do danych w katalogu docelowym..."));
         return;
     case DosImport::Target::HasRecords:
-        if (dialogs().message(QStringLiteral("Czy na pewno skasować dane aktualnego WIN_ZEP i ponownie wczytać z "
-                                             "podanej przez Ciebie lokalizacji?!"),
-                              QStringLiteral("UWAGA !!! W folderze docelowym są już jakieś zapisy !!!"),
-                              4 + 48) != Answer::Yes)
+        if (dialogs().message(
+                QStringLiteral("Czy na pewno skasować dane aktualnego WIN_ZEP i ponownie wczytać z "
+                               "podanej przez Ciebie lokalizacji?!"),
+                QStringLiteral("UWAGA !!! W folderze docelowym są już jakieś zapisy !!!"),
+                4 + 48) != Answer::Yes)
             return;
         break;
     case DosImport::Target::Empty:
@@ -170,10 +174,11 @@ void imp_ZEP::import()
     m_question->clear();
 
     if (!result.missing.isEmpty())
-        dialogs().message(QStringLiteral("W katalogu ") + old +
-                              QStringLiteral(" brak tabel (ich dane w WIN_ZEP pozostały bez zmian):\n") +
-                              result.missing.join(QStringLiteral(", ")),
-                          QStringLiteral("Tabela zostanie pominięta..."), 48);
+        dialogs().message(
+            QStringLiteral("W katalogu ") + old +
+                QStringLiteral(" brak tabel (ich dane w WIN_ZEP pozostały bez zmian):\n") +
+                result.missing.join(QStringLiteral(", ")),
+            QStringLiteral("Tabela zostanie pominięta..."), 48);
     if (!result.replaced)
         dialogs().message(result.failure, QStringLiteral("Import danych nie powiódł się"), 16);
     else if (!result.indexed)

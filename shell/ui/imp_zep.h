@@ -8,23 +8,22 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace zep {
+namespace zep
+{
 
 // The import window of the old DOS version's data: the old folder typed or chosen, the data
 // folder shown, the code page of the old texts chosen, and "TAK - import" taking the data
 // over with a progress bar. Modal, centred; it closes after an import, after a refused
 // folder and by "REZYGNACJA", and stays open when the import is not confirmed or the data
 // folder cannot be reached.
-class imp_ZEP final : public ZepWindow {
+class imp_ZEP final : public ZepWindow
+{
     Q_OBJECT
 public:
     explicit imp_ZEP(QWidget* parent = nullptr);
 
     // The maintenance option: the window captioned "Import danych do WIN_ZEP", shown modally.
     static void imp_dat(QWidget* parent = nullptr);
-
-    // The data folder the import writes into (`p_main`, the current folder while it is unset).
-    static QString dataFolder();
 
 private:
     void browse();

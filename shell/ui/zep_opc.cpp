@@ -1,13 +1,11 @@
 #include "shell/ui/zep_opc.h"
 
 #include "shared/lib/dialog_port.h"
-#include "shared/lib/paths.h"
 #include "shared/lib/table_access.h"
 #include "shell/ui/dict_grid.h"
 #include "shell/ui/shell_vars.h"
 #include "shell/work_params.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,9 +18,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace zep {
+namespace zep
+{
 
-namespace {
+namespace
+{
 
 QSpinBox* numberBox(QWidget* parent, const QString& name, int max, int value, int min = 0)
 {
@@ -44,8 +44,8 @@ QLabel* marker(QWidget* parent, const QString& name)
 }
 
 // A row of number boxes under a caption.
-QGroupBox* numberRow(QWidget* parent, const QString& caption, const QString& prefix, int count, int perRow,
-                     const int* values, QSpinBox** boxes)
+QGroupBox* numberRow(QWidget* parent, const QString& caption, const QString& prefix, int count,
+                     int perRow, const int* values, QSpinBox** boxes)
 {
     auto* group = new QGroupBox(caption, parent);
     auto* grid = new QGridLayout(group);
@@ -58,14 +58,13 @@ QGroupBox* numberRow(QWidget* parent, const QString& caption, const QString& pre
 
 } // namespace
 
-zep_opc::zep_opc(QWidget* parent)
-    : ZepWindow(parent)
+zep_opc::zep_opc(QWidget* parent) : ZepWindow(parent)
 {
     setObjectName(QStringLiteral("zep_opc"));
     setWindowTitle(QStringLiteral("Parametry pracy systemu VOR"));
     setEscClose(EscClose::Always);
 
-    restoreWorkParameters(dataFolder());
+    restoreWorkParameters(shell_vars::dataFolder());
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pf_opcje"));
@@ -89,12 +88,6 @@ zep_opc::zep_opc(QWidget* parent)
     layout->addLayout(buttons);
 }
 
-QString zep_opc::dataFolder()
-{
-    const QString main = shell_vars::text(QStringLiteral("p_main")).trimmed();
-    return main.isEmpty() ? QDir::currentPath() : localPath(main);
-}
-
 QWidget* zep_opc::pageParameters()
 {
     const WorkParameters p = currentWorkParameters();
@@ -112,24 +105,27 @@ QWidget* zep_opc::pageParameters()
     month->addStretch(1);
     layout->addLayout(month);
 
-    layout->addWidget(numberRow(page, QStringLiteral("Składniki listy poziomej"), QStringLiteral("slp_"), 16, 16,
-                                p.columns.data(), m_columns.data()));
+    layout->addWidget(numberRow(page, QStringLiteral("Składniki listy poziomej"),
+                                QStringLiteral("slp_"), 16, 16, p.columns.data(),
+                                m_columns.data()));
     auto* payout = new QHBoxLayout;
     payout->addWidget(new QLabel(QStringLiteral("Składnik 'do wypłaty'"), page));
     m_payout = numberBox(page, QStringLiteral("slp_dw"), 999, p.payout);
     payout->addWidget(m_payout);
     payout->addStretch(1);
     layout->addLayout(payout);
-    layout->addWidget(numberRow(page, QStringLiteral("Składniki karty zarobkowej"), QStringLiteral("slp_z"), 24, 12,
-                                p.card.data(), m_card.data()));
-    layout->addWidget(numberRow(page, QStringLiteral("Typy dni limitowanych"), QStringLiteral("slp_d"), 12, 12,
-                                p.limited.data(), m_limited.data()));
+    layout->addWidget(numberRow(page, QStringLiteral("Składniki karty zarobkowej"),
+                                QStringLiteral("slp_z"), 24, 12, p.card.data(), m_card.data()));
+    layout->addWidget(numberRow(page, QStringLiteral("Typy dni limitowanych"),
+                                QStringLiteral("slp_d"), 12, 12, p.limited.data(),
+                                m_limited.data()));
 
     auto* folders = new QGridLayout;
     m_lending = new QLineEdit(p.lendingFolder, page);
     m_lending->setObjectName(QStringLiteral("vor_pth"));
     m_lendingMarker = marker(page, QStringLiteral("lab_vor"));
-    folders->addWidget(new QLabel(QStringLiteral("Położenie systemu VOR (kartoteka wypożyczeń)"), page), 0, 0);
+    folders->addWidget(
+        new QLabel(QStringLiteral("Położenie systemu VOR (kartoteka wypożyczeń)"), page), 0, 0);
     folders->addWidget(m_lending, 0, 1);
     folders->addWidget(m_lendingMarker, 0, 2);
     m_days = numberBox(page, QStringLiteral("std_dni"), 999, p.reminderDays);
@@ -151,7 +147,9 @@ QWidget* zep_opc::pageParameters()
     folders->setColumnStretch(1, 1);
     layout->addLayout(folders);
 
-    auto lending = [this] { m_lendingMarker->setText(lendingMarker(m_lending->text(), dataFolder())); };
+    auto lending = [this] {
+        m_lendingMarker->setText(lendingMarker(m_lending->text(), shell_vars::dataFolder()));
+    };
     auto postings = [this] { m_postingsMarker->setText(folderMarker(m_postings->text())); };
     connect(m_lending, &QLineEdit::textChanged, this, lending);
     connect(m_postings, &QLineEdit::textChanged, this, postings);
@@ -173,7 +171,8 @@ QWidget* zep_opc::pageRedirection()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Przekierowanie kartotek ogólnych (tryb wielofirmowy)"), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Przekierowanie kartotek ogólnych (tryb wielofirmowy)"), page));
     auto* grid = new QGridLayout;
     int row = 0;
     for (const Redirection& r : redirections()) {
@@ -182,7 +181,9 @@ QWidget* zep_opc::pageRedirection()
         folder->setMinimumWidth(360);
         QLabel* mark = marker(page, QStringLiteral("lab_") + QLatin1String(r.variable));
         const QString file = QLatin1String(r.file);
-        auto update = [folder, mark, file] { mark->setText(redirectionMarker(folder->text(), file)); };
+        auto update = [folder, mark, file] {
+            mark->setText(redirectionMarker(folder->text(), file));
+        };
         connect(folder, &QLineEdit::textChanged, this, update);
         update();
         grid->addWidget(new QLabel(QString::fromUtf8(r.label), page), row, 0);
@@ -226,7 +227,8 @@ QWidget* zep_opc::pageDictionaries()
 
 void zep_opc::showDictionaries()
 {
-    auto build = [](QTableView* view, const char* alias, const char* code, const QString& codeHeader) {
+    auto build = [](QTableView* view, const char* alias, const char* code,
+                    const QString& codeHeader) {
         QAbstractItemModel* old = view->model();
         view->setModel(nullptr);
         delete old;
@@ -263,7 +265,7 @@ void zep_opc::saveParameters()
     p.postingsFolder = m_postings->text();
     p.account = m_account->displayText();
     QString error;
-    if (!saveWorkParameters(p, dataFolder(), &error)) {
+    if (!saveWorkParameters(p, shell_vars::dataFolder(), &error)) {
         // The window stays open with what was typed.
         dialogs().message(error, QStringLiteral("Błąd zapisu"), 48);
         return;
@@ -277,7 +279,7 @@ void zep_opc::saveRedirection()
     for (QLineEdit* folder : m_paths)
         folders << folder->text();
     QString error;
-    if (!saveRedirections(folders, dataFolder(), &error)) {
+    if (!saveRedirections(folders, shell_vars::dataFolder(), &error)) {
         dialogs().message(error, QStringLiteral("Błąd zapisu"), 48);
         return;
     }

@@ -13,7 +13,8 @@ class QSpinBox;
 class QTabWidget;
 class QTableView;
 
-namespace zep {
+namespace zep
+{
 
 // The work parameters window: page 1 the active month, the printout and earnings card
 // components, the limited day types, the lending register's folder, the reminder days, the
@@ -21,13 +22,11 @@ namespace zep {
 // page 3 the positions and occupations edited in place. Pages 1 and 2 save with their own
 // "Zapisz" and close the window only once their files are written. Modal; Esc, the close box
 // and "Rezygnacja" close it without saving pages 1 and 2.
-class zep_opc final : public ZepWindow {
+class zep_opc final : public ZepWindow
+{
     Q_OBJECT
 public:
     explicit zep_opc(QWidget* parent = nullptr);
-
-    // The data folder the settings files live in (`p_main`, the current folder while unset).
-    static QString dataFolder();
 
 private:
     QWidget* pageParameters();

@@ -22,9 +22,11 @@
 using namespace zep;
 using zep::personnel::testing::CalendarTables;
 
-namespace {
+namespace
+{
 
-class CalendarWindow : public CalendarTables {
+class CalendarWindow : public CalendarTables
+{
 protected:
     void SetUp() override
     {
@@ -82,16 +84,20 @@ TEST_F(CalendarWindow, SpanOfNinetyDaysInACommonAndALeapYear)
         kalend window({year, 2, 1}, 90, QStringLiteral("F"), 0);
         const auto days = daysOf(window);
         EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".04.30")), 1u);
-        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".05.01")), year == 2017 ? 1u : 0u) << year;
+        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".05.01")),
+                  year == 2017 ? 1u : 0u)
+            << year;
     }
 }
 
 TEST_F(CalendarWindow, PersonalWorkingDaysCarryHoursBars)
 {
-    zep::personnel::testing::addRecord(*workAreas().cursor("PRAC"),
-                                       {{"KOD", 12}, {"IMIE", "Jan"}, {"NAZWISKO", "Nowak"}, {"STANOWISKO", "K1"}});
+    zep::personnel::testing::addRecord(
+        *workAreas().cursor("PRAC"),
+        {{"KOD", 12}, {"IMIE", "Jan"}, {"NAZWISKO", "Nowak"}, {"STANOWISKO", "K1"}});
     kalend window({2017, 3, 1}, 1, QStringLiteral("P"), 12);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kalendarz - pracownik: (12)  Jan Nowak  -  K1"));
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Kalendarz - pracownik: (12)  Jan Nowak  -  K1"));
     int bars = 0;
     for (shape_kal* cell : window.cells()) {
         if (!cell->isBar())
@@ -135,7 +141,8 @@ TEST_F(CalendarWindow, ScheduleProposesAndSaves)
     EXPECT_TRUE(sunday.findChild<QRadioButton*>(QStringLiteral("op_swieto"))->isChecked());
     EXPECT_EQ(sunday.findChild<QSpinBox*>(QStringLiteral("pole_ile"))->value(), 1);
     EXPECT_TRUE(sunday.findChild<QCheckBox*>(QStringLiteral("ch_7"))->isChecked());
-    EXPECT_EQ(sunday.findChild<QLabel*>(QStringLiteral("lab_dzien"))->text(), QStringLiteral("2017.03.05 - niedziela"));
+    EXPECT_EQ(sunday.findChild<QLabel*>(QStringLiteral("lab_dzien"))->text(),
+              QStringLiteral("2017.03.05 - niedziela"));
 
     ScopedScriptedDialogs dialogs;
     graf_dnia monday({2017, 3, 6}, QStringLiteral("F"), 0);

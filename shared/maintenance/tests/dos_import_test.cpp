@@ -20,12 +20,14 @@
 
 using namespace zep;
 
-namespace {
+namespace
+{
 
 using Row = std::vector<std::pair<const char*, store::Value>>;
 
 // An old DOS data folder and a fresh data folder beside it.
-class DosImportTest : public ::testing::Test {
+class DosImportTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -47,7 +49,8 @@ protected:
     void oldTable(const char* name, std::vector<store::FieldDesc> fields, store::CodePage page,
                   std::initializer_list<Row> rows, bool unmarked = false, bool lastDeleted = false)
     {
-        const std::string path = (QDir(old.path()).filePath(QLatin1String(name)) + ".DBF").toStdString();
+        const std::string path =
+            (QDir(old.path()).filePath(QLatin1String(name)) + ".DBF").toStdString();
         store::TableSpec spec;
         spec.fields = std::move(fields);
         spec.layout = store::Layout::DBase3;
@@ -80,21 +83,35 @@ protected:
     void standardOldFolder()
     {
         oldTable("PRAC",
-                 {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 30, 0, 0}, {"IMIE", 'C', 0, 15, 0, 0},
-                  {"DATA_ZAT", 'D', 0, 8, 0, 0}, {"KOD_ZAW", 'C', 0, 11, 0, 0}, {"STARE", 'C', 0, 5, 0, 0}},
+                 {{"KOD", 'N', 0, 6, 0, 0},
+                  {"NAZWISKO", 'C', 0, 30, 0, 0},
+                  {"IMIE", 'C', 0, 15, 0, 0},
+                  {"DATA_ZAT", 'D', 0, 8, 0, 0},
+                  {"KOD_ZAW", 'C', 0, 11, 0, 0},
+                  {"STARE", 'C', 0, 5, 0, 0}},
                  store::CodePage::Cp852,
-                 {{{"KOD", 1}, {"NAZWISKO", "Żółćwiński"}, {"IMIE", "Łucja"},
-                   {"DATA_ZAT", store::Date{1995, 3, 1}}, {"KOD_ZAW", "ŚLUSARZ"}, {"STARE", "x"}},
+                 {{{"KOD", 1},
+                   {"NAZWISKO", "Żółćwiński"},
+                   {"IMIE", "Łucja"},
+                   {"DATA_ZAT", store::Date{1995, 3, 1}},
+                   {"KOD_ZAW", "ŚLUSARZ"},
+                   {"STARE", "x"}},
                   {{"KOD", 2}, {"NAZWISKO", "Gęś"}, {"IMIE", "Ńa"}},
                   {{"KOD", 3}, {"NAZWISKO", "Usunięty"}}},
                  false, true);
         oldTable("KODY",
-                 {{"KOD", 'C', 0, 4, 0, 0}, {"NAZWISKO", 'C', 0, 25, 0, 0}, {"PASWORD", 'C', 0, 10, 0, 0}},
-                 store::CodePage::Mazovia, {{{"KOD", "AB01"}, {"NAZWISKO", "Źdźbło"}, {"PASWORD", "TAJNE"}}});
-        oldTable("ZAWOD", {{"KOD_ZAW", 'C', 0, 11, 0, 0}, {"NAZWA", 'C', 0, 15, 0, 0}}, store::CodePage::Cp852,
-                 {{{"KOD_ZAW", "ŚLUSARZ"}, {"NAZWA", "Ślusarz ąę"}}}, true);
-        oldTable("LISTY_PL", {{"SYMBOL", 'C', 0, 4, 0, 0}, {"NAZWA", 'C', 0, 30, 0, 0}, {"ROK", 'N', 0, 4, 0, 0}},
-                 store::CodePage::Cp852, {{{"SYMBOL", "LP01"}, {"NAZWA", "Lista styczeń"}, {"ROK", 1999}}});
+                 {{"KOD", 'C', 0, 4, 0, 0},
+                  {"NAZWISKO", 'C', 0, 25, 0, 0},
+                  {"PASWORD", 'C', 0, 10, 0, 0}},
+                 store::CodePage::Mazovia,
+                 {{{"KOD", "AB01"}, {"NAZWISKO", "Źdźbło"}, {"PASWORD", "TAJNE"}}});
+        oldTable("ZAWOD", {{"KOD_ZAW", 'C', 0, 11, 0, 0}, {"NAZWA", 'C', 0, 15, 0, 0}},
+                 store::CodePage::Cp852, {{{"KOD_ZAW", "ŚLUSARZ"}, {"NAZWA", "Ślusarz ąę"}}}, true);
+        oldTable(
+            "LISTY_PL",
+            {{"SYMBOL", 'C', 0, 4, 0, 0}, {"NAZWA", 'C', 0, 30, 0, 0}, {"ROK", 'N', 0, 4, 0, 0}},
+            store::CodePage::Cp852,
+            {{{"SYMBOL", "LP01"}, {"NAZWA", "Lista styczeń"}, {"ROK", 1999}}});
     }
 
     // The visible records of a data folder table, each as the listed fields joined by "|".
@@ -124,7 +141,8 @@ protected:
         return out;
     }
 
-    void addCurrent(const char* table, std::initializer_list<std::pair<const char*, store::Value>> fields)
+    void addCurrent(const char* table,
+                    std::initializer_list<std::pair<const char*, store::Value>> fields)
     {
         auto t = store::Table::open(data.filePath(std::string(table) + ".DBF"), {true, false});
         ASSERT_TRUE(t) << t.status().message();
@@ -149,40 +167,40 @@ TEST_F(DosImportTest, TextsRecodedValuesKeptPasswordsEmptied)
     DosImport import(old.path(), data.path(), DosCodePage::Latin2);
     EXPECT_EQ(import.target(), DosImport::Target::Empty);
     std::vector<int> steps;
-    import.progress = [&](int done, int total, const QString&) {
-        EXPECT_EQ(total, 42);
-        steps.push_back(done);
-    };
-    const DosImportResult r = import.run();
-    ASSERT_TRUE(r.replaced) << r.failure.toStdString();
-    EXPECT_TRUE(r.indexed);
-    EXPECT_EQ(steps.front(), 0);
-    EXPECT_EQ(steps.back(), 42);
-    EXPECT_EQ(r.missing.size(), 38);
-    EXPECT_TRUE(r.missing.contains(QStringLiteral("BANK")));
+    import.progress = [&](int done, int total, const QString&) { EXPECT_EQ(total, 42);
+    steps.push_back(done);
+};
+const DosImportResult r = import.run();
+ASSERT_TRUE(r.replaced) << r.failure.toStdString();
+EXPECT_TRUE(r.indexed);
+EXPECT_EQ(steps.front(), 0);
+EXPECT_EQ(steps.back(), 42);
+EXPECT_EQ(r.missing.size(), 38);
+EXPECT_TRUE(r.missing.contains(QStringLiteral("BANK")));
 
-    // 852 and Mazovia tables read by their mark; the unmarked one recoded from 852. The
-    // deleted employee stays behind, the field only the old table had is dropped.
-    EXPECT_EQ(rows("PRAC", {"KOD", "NAZWISKO", "IMIE", "DATA_ZAT", "KOD_ZAW"}),
-              (std::vector<std::string>{"1|Żółćwiński|Łucja|1995.3|ŚLUSARZ|", "2|Gęś|Ńa|0.0||"}));
-    EXPECT_EQ(rows("ZAWOD", {"KOD_ZAW", "NAZWA"}), (std::vector<std::string>{"ŚLUSARZ|Ślusarz ąę|"}));
-    EXPECT_EQ(rows("KODY", {"KOD", "NAZWISKO", "PASWORD"}), (std::vector<std::string>{"AB01|Źdźbło||"}));
-    EXPECT_EQ(rows("LISTY_PL", {"SYMBOL", "ROK"}), (std::vector<std::string>{"LP01|1999|"}));
-    // Tables the old folder lacks, and tables the import leaves alone, keep their records.
-    EXPECT_EQ(rows("BANK", {"KOD"}), (std::vector<std::string>{"7|"}));
-    EXPECT_EQ(rows("LIMITY", {"KOD"}), (std::vector<std::string>{"5|"}));
+// 852 and Mazovia tables read by their mark; the unmarked one recoded from 852. The
+// deleted employee stays behind, the field only the old table had is dropped.
+EXPECT_EQ(rows("PRAC", {"KOD", "NAZWISKO", "IMIE", "DATA_ZAT", "KOD_ZAW"}),
+          (std::vector<std::string>{"1|Żółćwiński|Łucja|1995.3|ŚLUSARZ|", "2|Gęś|Ńa|0.0||"}));
+EXPECT_EQ(rows("ZAWOD", {"KOD_ZAW", "NAZWA"}), (std::vector<std::string>{"ŚLUSARZ|Ślusarz ąę|"}));
+EXPECT_EQ(rows("KODY", {"KOD", "NAZWISKO", "PASWORD"}),
+          (std::vector<std::string>{"AB01|Źdźbło||"}));
+EXPECT_EQ(rows("LISTY_PL", {"SYMBOL", "ROK"}), (std::vector<std::string>{"LP01|1999|"}));
+// Tables the old folder lacks, and tables the import leaves alone, keep their records.
+EXPECT_EQ(rows("BANK", {"KOD"}), (std::vector<std::string>{"7|"}));
+EXPECT_EQ(rows("LIMITY", {"KOD"}), (std::vector<std::string>{"5|"}));
 
-    // The employees are found through the rebuilt tags.
-    auto prac = store::Table::open(data.filePath("PRAC.DBF"), {false, true});
-    ASSERT_TRUE(prac);
-    ASSERT_TRUE(store::attachStructuralIndex(**prac));
-    store::Cursor c(*prac);
-    ASSERT_TRUE(c.setOrder(1));
-    auto found = c.seek("     2");
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(*found);
-    EXPECT_FALSE(QDir(data.path()).exists(QStringLiteral("IMPORT.TMP")));
-}
+// The employees are found through the rebuilt tags.
+auto prac = store::Table::open(data.filePath("PRAC.DBF"), {false, true});
+ASSERT_TRUE(prac);
+ASSERT_TRUE(store::attachStructuralIndex(**prac));
+store::Cursor c(*prac);
+ASSERT_TRUE(c.setOrder(1));
+auto found = c.seek("     2");
+ASSERT_TRUE(found);
+EXPECT_TRUE(*found);
+EXPECT_FALSE(QDir(data.path()).exists(QStringLiteral("IMPORT.TMP")));
+} // namespace
 
 TEST_F(DosImportTest, PlainLettersOptionLeavesUnmarkedTextsAsStored)
 {
@@ -201,8 +219,10 @@ TEST_F(DosImportTest, ACopyThatIsNotWholeChangesNothing)
     standardOldFolder();
     addCurrent("DZIALY", {{"KOD", "D1"}});
     // The old list's name is longer than the program's field holds.
-    oldTable("LISTY_SK", {{"SYMBOL", 'C', 0, 4, 0, 0}}, store::CodePage::Cp852, {{{"SYMBOL", "LP01"}}});
-    oldTable("DZIALY", {{"KOD", 'C', 0, 60, 0, 0}}, store::CodePage::Cp852, {{{"KOD", std::string(40, 'X')}}});
+    oldTable("LISTY_SK", {{"SYMBOL", 'C', 0, 4, 0, 0}}, store::CodePage::Cp852,
+             {{{"SYMBOL", "LP01"}}});
+    oldTable("DZIALY", {{"KOD", 'C', 0, 60, 0, 0}}, store::CodePage::Cp852,
+             {{{"KOD", std::string(40, 'X')}}});
 
     const DosImportResult r = DosImport(old.path(), data.path(), DosCodePage::Latin2).run();
     EXPECT_FALSE(r.replaced);
@@ -216,9 +236,10 @@ TEST_F(DosImportTest, ACopyThatIsNotWholeChangesNothing)
 TEST(DosFolder, RefusedWithoutThePayrollListTable)
 {
     QTemporaryDir dir;
-    EXPECT_TRUE(dosFolderRefusal(QStringLiteral("  ")).startsWith(QStringLiteral("Wpisz właściwą ścieżkę")));
-    EXPECT_EQ(dosFolderRefusal(dir.path()),
-              QStringLiteral("Nie mogę odnaleźć pliku: ") + dir.path() + QStringLiteral("\\LISTY_PL.DBF"));
+    EXPECT_TRUE(dosFolderRefusal(QStringLiteral("  "))
+                    .startsWith(QStringLiteral("Wpisz właściwą ścieżkę")));
+    EXPECT_EQ(dosFolderRefusal(dir.path()), QStringLiteral("Nie mogę odnaleźć pliku: ") +
+                                                dir.path() + QStringLiteral("\\LISTY_PL.DBF"));
     QFile f(dir.filePath(QStringLiteral("listy_pl.dbf")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();

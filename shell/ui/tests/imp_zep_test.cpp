@@ -17,9 +17,11 @@
 
 using namespace zep;
 
-namespace {
+namespace
+{
 
-class ImportWindow : public ::testing::Test {
+class ImportWindow : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,7 +42,8 @@ protected:
             spec.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 30, 0, 0}};
             if (QLatin1String(name) == QLatin1String("LISTY_PL"))
                 spec.fields = {{"SYMBOL", 'C', 0, 4, 0, 0}};
-            const std::string path = old.filePath(QLatin1String(name) + QStringLiteral(".DBF")).toStdString();
+            const std::string path =
+                old.filePath(QLatin1String(name) + QStringLiteral(".DBF")).toStdString();
             ASSERT_TRUE(store::Table::create(path, spec));
             if (QLatin1String(name) == QLatin1String("PRAC")) {
                 auto t = store::Table::open(path, {true, false});
@@ -62,7 +65,8 @@ protected:
     std::vector<std::string> surnames()
     {
         std::vector<std::string> out;
-        auto t = store::Table::open(data.filePath(QStringLiteral("PRAC.DBF")).toStdString(), {false, true});
+        auto t = store::Table::open(data.filePath(QStringLiteral("PRAC.DBF")).toStdString(),
+                                    {false, true});
         EXPECT_TRUE(t);
         if (!t)
             return out;
@@ -116,7 +120,8 @@ TEST_F(ImportWindow, NoToTheQuestionKeepsTheDataAndTheWindow)
               QStringLiteral("UWAGA !!! W folderze docelowym są już jakieś zapisy !!!"));
 
     // A folder that is no old data folder closes the window with its message.
-    again.findChild<QLineEdit*>(QStringLiteral("pole_stary"))->setText(data.path() + QStringLiteral("/brak"));
+    again.findChild<QLineEdit*>(QStringLiteral("pole_stary"))
+        ->setText(data.path() + QStringLiteral("/brak"));
     again.findChild<QPushButton*>(QStringLiteral("bt_import"))->click();
     EXPECT_FALSE(again.isVisible());
     EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral("Nie mogę odnaleźć pliku: ")));

@@ -26,16 +26,19 @@
 
 using namespace zep;
 
-namespace {
+namespace
+{
 
-class WorkParamsWindow : public ::testing::Test {
+class WorkParamsWindow : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         zep::testing::testApp();
         pub().releaseAll();
         installErrHandle();
-        scope = std::make_unique<zep::testing::DataFolderScope>(std::vector<std::string>{"STANOWIS", "ZAWOD"});
+        scope = std::make_unique<zep::testing::DataFolderScope>(
+            std::vector<std::string>{"STANOWIS", "ZAWOD"});
         declare_mm(QDate(2017, 3, 10));
         declare_slp();
         declare_std();
@@ -51,8 +54,7 @@ protected:
         pub().releaseAll();
     }
 
-    template <class T>
-    static T* child(const QWidget& w, const char* name)
+    template <class T> static T* child(const QWidget& w, const char* name)
     {
         T* c = w.findChild<T*>(QLatin1String(name));
         EXPECT_NE(c, nullptr) << name;
@@ -109,8 +111,10 @@ TEST_F(WorkParamsWindow, StaysOpenWhenAFileCannotBeWritten)
 
 TEST_F(WorkParamsWindow, PositionsEditedInPlace)
 {
-    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("STANOWIS"), QStringLiteral("S"), QStringLiteral("ST")));
-    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("ZAWOD"), QStringLiteral("S"), QStringLiteral("ZW")));
+    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("STANOWIS"), QStringLiteral("S"),
+                         QStringLiteral("ST")));
+    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("ZAWOD"), QStringLiteral("S"),
+                         QStringLiteral("ZW")));
     store::Cursor* st = workAreas().cursor("ST");
     ASSERT_TRUE(st->appendBlank());
     ASSERT_TRUE(st->replace("KOD_STAN", "KIER"));
@@ -144,11 +148,13 @@ TEST_F(WorkParamsWindow, PositionsEditedInPlace)
 
 TEST_F(WorkParamsWindow, LongDictionaryReadAsItIsScrolled)
 {
-    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("ZAWOD"), QStringLiteral("S"), QStringLiteral("ZW")));
+    ASSERT_TRUE(open_dbc(QStringLiteral("ZEP"), QStringLiteral("ZAWOD"), QStringLiteral("S"),
+                         QStringLiteral("ZW")));
     store::Cursor* zw = workAreas().cursor("ZW");
     for (int i = 249; i >= 0; --i) {
         ASSERT_TRUE(zw->appendBlank());
-        ASSERT_TRUE(zw->replace("KOD_ZAW", QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()));
+        ASSERT_TRUE(zw->replace(
+            "KOD_ZAW", QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0')).toStdString()));
     }
     ASSERT_TRUE(zw->setOrder(1));
     ASSERT_TRUE(zw->goTop());
@@ -160,7 +166,8 @@ TEST_F(WorkParamsWindow, LongDictionaryReadAsItIsScrolled)
         model.fetchMore(QModelIndex());
     ASSERT_EQ(model.rowCount(), 250);
     for (int row : {0, 99, 100, 249})
-        EXPECT_EQ(model.data(model.index(row, 0)).toString(), QStringLiteral("Z%1").arg(row, 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(),
+                  QStringLiteral("Z%1").arg(row, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(zw->recno(), current); // the work area's pointer stays
 }
 
