@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <map>
@@ -25,8 +26,6 @@ namespace
 
 namespace fs = std::filesystem;
 using store::Status;
-
-const char* const kScratch = "IMPORT.TMP";
 
 // The tables and their recoded fields, in the order of the import.
 struct ImportTable {
@@ -205,11 +204,6 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
     return QString();
 }
 
-void removeScratch(const QString& folder)
-{
-    QDir(folder).removeRecursively();
-}
-
 } // namespace
 
 const QStringList& dosImportTables()
@@ -273,14 +267,15 @@ DosImport::Target DosImport::target() const
 DosImportResult DosImport::run()
 {
     DosImportResult result;
-    const QString scratch = QDir(m_data).filePath(QLatin1String(kScratch));
-    removeScratch(scratch);
-    if (!QDir().mkpath(scratch)) {
-        result.failure = QStringLiteral("Nie mogę utworzyć folderu roboczego ") + scratch;
+    // The copies go to a new folder of their own inside the data folder (on the same disk, so
+    // that a copy takes a table's place by a rename), removed when the import ends.
+    QTemporaryDir scratchDir(QDir(m_data).filePath(QStringLiteral("IMPORT-XXXXXX")));
+    const QString scratch = scratchDir.path();
+    if (!scratchDir.isValid()) {
+        result.failure = QStringLiteral("Nie mogę utworzyć folderu roboczego w ") + m_data;
         return result;
     }
     auto fail = [&](const QString& table, const QString& why) {
-        removeScratch(scratch);
         result.failure =
             QStringLiteral("Tabela ") + table + QStringLiteral(": ") + why +
             QStringLiteral("\nDane nie zostały wczytane, tabele programu pozostały bez zmian.");
@@ -339,12 +334,10 @@ DosImportResult DosImport::run()
         if (ec) {
             result.failure =
                 QStringLiteral("Tabela ") + c.table + QStringLiteral(": ") + q(ec.message());
-            removeScratch(scratch);
             return result;
         }
         fs::remove(store::structuralIndexPath(s8(c.current)), ec);
     }
-    removeScratch(scratch);
     result.replaced = true;
 
     MaintenanceEnv env;

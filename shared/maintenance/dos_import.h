@@ -12,7 +12,7 @@
 //
 // The import works on copies: each table of the old folder is first carried, field by field
 // by name, into a new table of the current layout in a scratch folder inside the data folder
-// (IMPORT.TMP), and read back. Only when every copy is whole do the copies take the places of
+// (IMPORT-xxxxxx), and read back. Only when every copy is whole do the copies take the places of
 // the current tables; a table that the old folder lacks is named in the result and its current
 // table stays as it is. Any failure before that leaves the data folder untouched. All users'
 // passwords are emptied, so that each user sets a new one through the administrator at the

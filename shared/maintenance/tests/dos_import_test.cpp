@@ -199,7 +199,7 @@ ASSERT_TRUE(c.setOrder(1));
 auto found = c.seek("     2");
 ASSERT_TRUE(found);
 EXPECT_TRUE(*found);
-EXPECT_FALSE(QDir(data.path()).exists(QStringLiteral("IMPORT.TMP")));
+EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("IMPORT-*")}, QDir::Dirs).isEmpty());
 } // namespace
 
 TEST_F(DosImportTest, PlainLettersOptionLeavesUnmarkedTextsAsStored)
@@ -230,7 +230,7 @@ TEST_F(DosImportTest, ACopyThatIsNotWholeChangesNothing)
     EXPECT_EQ(rows("DZIALY", {"KOD"}).size(), 1u);
     EXPECT_TRUE(rows("PRAC", {"KOD"}).empty());
     EXPECT_TRUE(rows("LISTY_SK", {"SYMBOL"}).empty());
-    EXPECT_FALSE(QDir(data.path()).exists(QStringLiteral("IMPORT.TMP")));
+    EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("IMPORT-*")}, QDir::Dirs).isEmpty());
 }
 
 TEST(DosFolder, RefusedWithoutThePayrollListTable)
