@@ -19,6 +19,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "shared/ui/zep_window.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +105,6 @@ void ShellWindow::showSplash()
 
 void ShellWindow::startStopWatcher(const QString& code)
 {
-    delete m_stop;
     m_stop = new stop_sys(code, QDir::currentPath(), [this](int c) { quit(c); }, {}, this);
     // Each poll writes the program's buffered data to disk, so that a workstation told to
     // stop loses nothing.
@@ -129,6 +131,24 @@ void ShellWindow::quit(int code)
             QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
             Qt::QueuedConnection);
     }
+}
+
+void ShellWindow::releaseAll()
+{
+    // Closing a modal window ends its own event loop; windows that delete themselves on close
+    // go, the others are left to their owners.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto* window = qobject_cast<ZepWindow*>(w))
+            window->closeNow();
+        else
+            w->close();
+    }
+    delete m_stop;
+    menuBar()->clear();
+    menuBar()->setEnabled(false);
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event)

@@ -39,6 +39,10 @@ public:
     // How the program leaves; by default the event loop ends with the code (tests record it).
     void setQuitHandler(std::function<void(int)> handler) { m_quit = std::move(handler); }
 
+    // The error handler's last step: every other window of the program closed (none may
+    // refuse) and the menu removed, so that nothing works on the closed tables.
+    void releaseAll();
+
     // Runs what a menu entry runs.
     void runMenu(MenuAction action);
 
