@@ -4,6 +4,7 @@
 
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
+#include "shared/lib/paths.h"
 #include "shell/startup.h"
 #include "shell/ui/firm_adr.h"
 #include "shell/ui/get_sys_dir.h"
@@ -173,6 +174,7 @@ void ShellWindow::koniec_pracy()
 void ShellWindow::runCheckSys(int option)
 {
     CheckSysHooks hooks;
+    hooks.folder = dataFolder();
     hooks.mainWindowOpen = [] { return handles().isWindow(QStringLiteral("main_obj")); };
     hooks.askAdministrator = [this] { return has_og::ask({}, this); };
     hooks.closeAll = [] {
