@@ -3,6 +3,7 @@
 #include "shared/lib/version_gate.h"
 
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/environment.h"
 #include "shared/lib/memfile.h"
 #include "shared/lib/paths.h"
 #include "shell/startup.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenuBar>
@@ -89,6 +92,30 @@ void ShellWindow::setVisible(bool visible)
 void ShellWindow::buildMenu()
 {
     sys_menu(menuBar(), [this](MenuAction action) { runMenu(action); });
+    applyEnvironment();
+}
+
+void ShellWindow::applyEnvironment()
+{
+    const Environment& env = environment();
+    statusBar()->setVisible(env.statusBar);
+    if (!m_clock) {
+        m_clock = new QLabel(this);
+        m_clock->setObjectName(QStringLiteral("status_clock"));
+        statusBar()->addPermanentWidget(m_clock);
+        m_clockTimer = new QTimer(this);
+        m_clockTimer->setInterval(1000);
+        connect(m_clockTimer, &QTimer::timeout, this, [this] {
+            m_clock->setText(QTime::currentTime().toString(environment().timeFormat()));
+        });
+    }
+    m_clock->setVisible(env.clockInStatusBar);
+    if (env.clockInStatusBar) {
+        m_clock->setText(QTime::currentTime().toString(env.timeFormat()));
+        m_clockTimer->start();
+    } else {
+        m_clockTimer->stop();
+    }
 }
 
 QString ShellWindow::askDataFolder(const QString& startFolder)

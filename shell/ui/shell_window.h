@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class QLabel;
+class QTimer;
+
 namespace zep {
 
 // The application window: caption, place and size, the system menu and the status bar that
@@ -47,6 +50,10 @@ public:
     void runMenu(MenuAction action);
 
     stop_sys* stopWatcher() const { return m_stop; }
+    // The environment in force (all_sets) where the user sees it: the status bar shown or
+    // hidden, and the clock in it on the 12- or 24-hour clock. Run by buildMenu, which follows
+    // every all_sets of the start-up.
+    void applyEnvironment();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +66,8 @@ private:
     std::function<void()> m_start;
     std::function<void(int)> m_quit;
     QPointer<stop_sys> m_stop;
+    QLabel* m_clock = nullptr;
+    QTimer* m_clockTimer = nullptr;
     bool m_quitting = false;
 };
 

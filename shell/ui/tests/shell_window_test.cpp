@@ -1,6 +1,7 @@
 #include "shell/ui/shell_window.h"
 
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/environment.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/memfile.h"
 #include "shared/lib/pubvars.h"
@@ -14,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QTimer>
 #include <QShortcut>
@@ -273,6 +276,20 @@ TEST_F(ShellWindowTest, CatchAllClosesEveryWindowAndTheMenu)
     ASSERT_EQ(m_dialogs.shown.size(), 1u);
     EXPECT_EQ(m_dialogs.shown[0].title, QStringLiteral("Uruchom program ponownie..."));
     errHooks() = ErrHooks();
+}
+
+TEST_F(ShellWindowTest, StatusBarShowsTheClockOnceTheEnvironmentIsSet)
+{
+    all_sets();
+    m_window.buildMenu();
+    m_window.show();
+    auto* clock = m_window.findChild<QLabel*>(QStringLiteral("status_clock"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"))
+                    .match(clock->text())
+                    .hasMatch())
+        << clock->text().toStdString();
 }
 
 TEST_F(ShellWindowTest, WindowCannotBeClosedByTheUser)
