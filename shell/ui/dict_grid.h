@@ -1,8 +1,8 @@
 #pragma once
 
 #include "shared/store/cursor.h"
+#include "shared/ui/cursor_grid_model.h"
 
-#include <QAbstractTableModel>
 #include <QTableView>
 
 #include <cstdint>
@@ -12,11 +12,11 @@
 namespace zep
 {
 
-// An editable grid over a shared table in the order of a work area's cursor, read through a
-// cursor of its own (the work area's pointer stays where it is). Rows are read as the view
-// scrolls to them, a screenful at a time, so a long table opens at once. A changed cell is
-// written into its record when it is left; rows are never deleted here.
-class DictGridModel final : public QAbstractTableModel
+// An editable grid over a shared table in the order of a work area's cursor, read lazily as
+// CursorGridModel reads it (the work area's pointer stays where it is). A changed cell is
+// written into its record when it is left; the grid is then read afresh around that record,
+// which keeps its place in the order. Rows are never deleted here.
+class DictGridModel final : public CursorGridModel
 {
     Q_OBJECT
 public:
@@ -28,33 +28,32 @@ public:
 
     DictGridModel(store::Cursor& area, std::vector<Column> columns, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
-    // Appends a blank record to the table and a row for it; false when the append failed
-    // (the user has been told).
-    bool appendRow();
+    // Appends a blank record to the table; its row, or -1 when the append failed (the user
+    // has been told).
+    int appendRow();
+
+signals:
+    // The grid was read afresh around a record just written: the view goes back to it.
+    void recordWritten(std::uint32_t recno);
 
 private:
-    store::Cursor m_cursor;
-    std::vector<Column> m_columns;
-    std::vector<std::uint32_t> m_recnos;
-    bool m_end = false;
+    std::vector<Column> m_fields;
+    store::Cursor m_write;
 };
 
-// The view of such a grid: moving down from the last row adds a row.
+// The view of such a grid: moving down from the last row adds a row; a written record keeps
+// the focus.
 class DictGridView final : public QTableView
 {
     Q_OBJECT
 public:
     using QTableView::QTableView;
+
+    // Shows `model` (nullptr: none); the view does not own it.
+    void show(DictGridModel* model);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

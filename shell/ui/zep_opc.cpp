@@ -227,21 +227,20 @@ QWidget* zep_opc::pageDictionaries()
 
 void zep_opc::showDictionaries()
 {
-    auto build = [](QTableView* view, const char* alias, const char* code,
+    auto build = [](DictGridView* view, const char* alias, const char* code,
                     const QString& codeHeader) {
         QAbstractItemModel* old = view->model();
-        view->setModel(nullptr);
+        view->show(nullptr);
         delete old;
         store::Cursor* area = workAreas().cursor(alias);
         if (!area)
             return;
-        auto* model = new DictGridModel(*area,
-                                        {{code, codeHeader, true},
-                                         {"NAZWA", QStringLiteral("Nazwa"), false},
-                                         {"OPIS_1", QStringLiteral("Opis"), false},
-                                         {"OPIS_2", QStringLiteral("Opis"), false}},
-                                        view);
-        view->setModel(model);
+        view->show(new DictGridModel(*area,
+                                     {{code, codeHeader, true},
+                                      {"NAZWA", QStringLiteral("Nazwa"), false},
+                                      {"OPIS_1", QStringLiteral("Opis"), false},
+                                      {"OPIS_2", QStringLiteral("Opis"), false}},
+                                     view));
         view->resizeColumnsToContents();
     };
     build(m_positions, "ST", "KOD_STAN", QStringLiteral("Kod stanowiska"));

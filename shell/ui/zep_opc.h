@@ -11,10 +11,11 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTabWidget;
-class QTableView;
 
 namespace zep
 {
+
+class DictGridView;
 
 // The work parameters window: page 1 the active month, the printout and earnings card
 // components, the limited day types, the lending register's folder, the reminder days, the
@@ -51,8 +52,8 @@ private:
     QLineEdit* m_account = nullptr;
     std::vector<QLineEdit*> m_paths;
     std::vector<QLabel*> m_pathMarkers;
-    QTableView* m_positions = nullptr;
-    QTableView* m_occupations = nullptr;
+    DictGridView* m_positions = nullptr;
+    DictGridView* m_occupations = nullptr;
 };
 
 } // namespace zep

@@ -138,7 +138,9 @@ TEST_F(WorkParamsWindow, PositionsEditedInPlace)
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     ASSERT_TRUE(model->setData(model->index(1, 0), QStringLiteral("księgowy")));
-    EXPECT_EQ(model->data(model->index(1, 0)).toString(), QStringLiteral("KSIĘGOWY"));
+    QCoreApplication::processEvents(); // the grid is read afresh around the record written
+    const int row = grid->currentIndex().row();
+    EXPECT_EQ(model->data(model->index(row, 0)).toString(), QStringLiteral("KSIĘGOWY"));
     ASSERT_TRUE(st->setOrder(1));
     auto found = st->seek("KSIĘGOWY");
     ASSERT_TRUE(found);
