@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zep
@@ -85,6 +86,11 @@ const std::vector<ImportTable>& importList()
         {"WYPOS", {"NAZWA"}},
     };
     return list;
+}
+
+QString unchanged()
+{
+    return QStringLiteral("\nDane nie zostały wczytane, tabele programu pozostały bez zmian.");
 }
 
 QString q(const std::string& s)
@@ -277,8 +283,7 @@ DosImportResult DosImport::run()
     }
     auto fail = [&](const QString& table, const QString& why) {
         result.failure =
-            QStringLiteral("Tabela ") + table + QStringLiteral(": ") + why +
-            QStringLiteral("\nDane nie zostały wczytane, tabele programu pozostały bez zmian.");
+            QStringLiteral("Tabela ") + table + QStringLiteral(": ") + why + unchanged();
         return result;
     };
 
@@ -316,27 +321,56 @@ DosImportResult DosImport::run()
     if (progress)
         progress(total, total, QString());
 
-    // Every copy is whole: they take the places of the tables. Each rename replaces its
-    // target in one step; the old index no longer fits and the tag pass builds it anew.
-    for (const Copy& c : copies) {
+    // Every copy is whole: they take the places of the tables. The files of each table (its
+    // old index too, which no longer fits; the tag pass builds it anew) are first moved aside
+    // into the scratch folder, then the copy is moved in; a move that fails puts every moved
+    // file back, so the data folder is left as it was.
+    const QString aside = QDir(scratch).filePath(QStringLiteral("prev"));
+    if (!QDir().mkpath(aside)) {
+        result.failure = QStringLiteral("Nie mogę utworzyć folderu roboczego ") + aside;
+        return result;
+    }
+    std::vector<std::pair<std::string, std::string>> moved; // from, to
+    auto move = [&moved](const std::string& from, const std::string& to) {
         std::error_code ec;
-        const QString copyMemo = memoBeside(c.copy);
-        if (!copyMemo.isEmpty()) {
-            const QString oldMemo = memoBeside(c.current);
-            const QString target = oldMemo.isEmpty() ? QFileInfo(c.current).absolutePath() + u'/' +
-                                                           QFileInfo(c.current).completeBaseName() +
-                                                           QStringLiteral(".FPT")
-                                                     : oldMemo;
-            fs::rename(s8(copyMemo), s8(target), ec);
-        }
+        fs::rename(from, to, ec);
         if (!ec)
-            fs::rename(s8(c.copy), s8(c.current), ec);
+            moved.emplace_back(from, to);
+        return ec;
+    };
+    std::error_code ec;
+    QString failed;
+    for (const Copy& c : copies) {
+        const QFileInfo current(c.current);
+        const QString oldMemo = memoBeside(c.current);
+        const std::string oldIndex = store::structuralIndexPath(s8(c.current));
+        const QString stem = QDir(aside).filePath(current.completeBaseName());
+        ec = move(s8(c.current), s8(stem + QStringLiteral(".DBF")));
+        if (!ec && !oldMemo.isEmpty())
+            ec = move(s8(oldMemo), s8(stem + QStringLiteral(".FPT")));
+        if (!ec && fs::exists(oldIndex))
+            ec = move(oldIndex, s8(stem + QStringLiteral(".CDX")));
+        const QString copyMemo = memoBeside(c.copy);
+        if (!ec && !copyMemo.isEmpty())
+            ec = move(s8(copyMemo),
+                      s8(oldMemo.isEmpty() ? current.absolutePath() + u'/' +
+                                                 current.completeBaseName() + QStringLiteral(".FPT")
+                                           : oldMemo));
+        if (!ec)
+            ec = move(s8(c.copy), s8(c.current));
         if (ec) {
-            result.failure =
-                QStringLiteral("Tabela ") + c.table + QStringLiteral(": ") + q(ec.message());
-            return result;
+            failed = c.table;
+            break;
         }
-        fs::remove(store::structuralIndexPath(s8(c.current)), ec);
+    }
+    if (ec) {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+            std::error_code back;
+            fs::rename(it->second, it->first, back);
+        }
+        result.failure = QStringLiteral("Tabela ") + failed + QStringLiteral(": ") +
+                         q(ec.message()) + unchanged();
+        return result;
     }
     result.replaced = true;
 
