@@ -13,6 +13,9 @@
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
 #include "payroll/ui/kedu_pit_launch.h"
+#include "personnel/ui/kalend.h"
+#include "personnel/ui/main_zep.h"
+#include "personnel/ui/work_parameter_targets.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -45,6 +48,8 @@ int main(int argc, char* argv[])
     });
     window.setStartHook([] { zep::main_zep(); });
     zep::installAbsenceTargets();
+    zep::installCalendarTargets();
+    zep::installWorkParameterTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {
@@ -87,6 +92,12 @@ int main(int argc, char* argv[])
     err.closeAll = [] {
         if (zep::startupHooks().closeAllTables)
             zep::startupHooks().closeAllTables();
+    };
+    // After the catch-all nothing can work on: the windows and the menu go, and the program
+    // ends (its message has told the user to start it again).
+    err.releaseAll = [&window] {
+        window.releaseAll();
+        window.quit(1);
     };
 
     // The start folder is the program's own folder: there is no command line and no

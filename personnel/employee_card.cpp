@@ -8,6 +8,9 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/polish.h"
 
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace zep::personnel {
 
@@ -17,6 +20,51 @@ const QString kTitleNo = QStringLiteral("Nic z tego...");
 
 bool isDateField(const QString& field) { return field == QLatin1String("DATA_UR"); }
 bool isNumberField(const QString& field) { return field == QLatin1String("URZAD"); }
+
+// The employee table's file lock, tried for about a second: other workstations hold it only
+// for the few writes of their own new employee.
+bool lockTable(store::Cursor& prac)
+{
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        store::Status s = prac.lockFile();
+        if (s)
+            return true;
+        if (s.code() != store::Code::FileLocked)
+            return false;
+        std::this_thread::sleep_for(25ms);
+    }
+    return false;
+}
+
+// Hands a failed write to the global handler; true when the write succeeded.
+bool written(const store::Status& status, const store::Cursor& prac)
+{
+    if (status)
+        return true;
+    reportStatus(status, QString::fromStdString(prac.table().path()));
+    return false;
+}
+
+// Holds the current record for the rest of the save, so that no field of it is written while
+// another workstation changes the employee. A record held elsewhere: the user is told that
+// nothing was saved (the card keeps what was typed, to be saved again) and Refused comes back;
+// another failure has gone to the global handler: Failed.
+std::optional<SaveResult> holdRecord(store::Cursor& prac, DialogPort& port)
+{
+    const store::Status s = prac.lockRecord();
+    if (s)
+        return std::nullopt;
+    if (s.code() == store::Code::RecordLocked) {
+        port.message(QStringLiteral("Dane tego pracownika są w tej chwili zmieniane na innym "
+                                    "stanowisku - karta nie została zapisana. Spróbuj zapisać "
+                                    "ponownie za chwilę..."),
+                     kTitleNo);
+        return SaveResult::Refused;
+    }
+    written(s, prac);
+    return SaveResult::Failed;
+}
 
 } // namespace
 
@@ -240,12 +288,19 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
             return SaveResult::Failed;
         }
         card.recno = prac.recno();
+        if (holdRecord(prac, port)) {
+            // The new record is in the table: the next save corrects it.
+            (void)prac.unlockFile();
+            (void)prac.setOrder(order);
+            return SaveResult::Failed;
+        }
         bool ok = written(prac.replace("KOD", code), prac);
         ok = written(prac.replace("TIME_REJ", toStoreDateTime(now)), prac) && ok;
         ok = written(prac.replace("USER_REJ", user.toStdString()), prac) && ok;
         ok = written(prac.flush(), prac) && ok;
         (void)prac.unlockFile();
         if (!ok) {
+            (void)prac.unlockRecord();
             (void)prac.setOrder(order);
             return SaveResult::Failed;
         }
@@ -258,10 +313,15 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
                     prac);
             return SaveResult::Failed;
         }
+        if (std::optional<SaveResult> held = holdRecord(prac, port)) {
+            (void)prac.setOrder(order);
+            return *held;
+        }
         bool ok = written(prac.replace("TIME_UPD", toStoreDateTime(now)), prac);
         ok = written(prac.replace("USER_UPD", user.toStdString()), prac) && ok;
         ok = written(prac.flush(), prac) && ok;
         if (!ok) {
+            (void)prac.unlockRecord();
             (void)prac.setOrder(order);
             return SaveResult::Failed;
         }
@@ -281,6 +341,7 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
         ok = written(prac.replace(name, value), prac) && ok;
     }
     ok = written(prac.flush(), prac) && ok;
+    (void)prac.unlockRecord();
 
     // 7. Back to the order, on the saved employee.
     (void)prac.setOrder(order);

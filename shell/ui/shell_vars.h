@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
+
+#include <QDir>
 
 #include <QString>
 
@@ -21,6 +24,13 @@ inline void put(const QString& name, const PubValue& value)
 {
     if (!pub().set(name, value))
         pub().declare(name, value);
+}
+
+// The data folder as a local path: `p_main`, the current folder while it is unset.
+inline QString dataFolder()
+{
+    const QString main = text(QStringLiteral("p_main")).trimmed();
+    return main.isEmpty() ? QDir::currentPath() : localPath(main);
 }
 
 } // namespace zep::shell_vars
