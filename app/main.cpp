@@ -1,3 +1,4 @@
+#include "contracts/ui/install.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/table_access.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[])
 
     zep::QtDialogs port;
     zep::setDialogs(&port);
+    zep::contracts::installContractTargets();
 
     zep::ShellWindow window;
     bool quitting = false;

@@ -146,6 +146,16 @@ QString personText(store::Cursor& prac, int kod)
     });
 }
 
+QString cardPerson(store::Cursor& prac, int kod)
+{
+    return withPerson(prac, kod, [&](bool found) {
+        if (!found)
+            return QString();
+        return trimmedOf(prac, "IMIE") + u' ' + trimmedOf(prac, "NAZWISKO") + QStringLiteral(" (") +
+               trimmedOf(prac, "NAZWA") + u')';
+    });
+}
+
 QString shortName(store::Cursor& prac, int kod)
 {
     return withPerson(prac, kod,

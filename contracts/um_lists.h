@@ -54,6 +54,9 @@ QString listNumberText(int numer, const QDate& dataLp);
 // The person as the contract grids show it: "[" number "] " surname " " first name; empty
 // when `PRAC` (read through `prac`, tag 1; its record is put back) has no such person.
 QString personText(store::Cursor& prac, int kod);
+// The person as the earnings card names it: first name, surname and the short name in
+// parentheses, each trimmed; empty when there is no such person.
+QString cardPerson(store::Cursor& prac, int kod);
 // The short name of the person, empty when there is none.
 QString shortName(store::Cursor& prac, int kod);
 

@@ -239,6 +239,25 @@ bool stampCorrection(store::Cursor& umz, const QString& typedNumber, const QStri
                     error);
 }
 
+bool saveCorrection(store::Cursor& umz, const QString& typedNumber, const QString& user,
+                    bool privileged, const QDateTime& now, const ContractData& data,
+                    QString* error)
+{
+    if (umz.eof() || !lockRecord(umz)) {
+        if (error)
+            *error = QStringLiteral("Umowa jest zablokowana przez inne stanowisko...");
+        return false;
+    }
+    bool ok = mayCorrect(statusOf(umz), privileged);
+    if (!ok && error)
+        *error = QStringLiteral("Stan umowy zmienił się w międzyczasie - korekta niedostępna...");
+    ok = ok && stampCorrection(umz, typedNumber, user, now, error) &&
+         writeContractData(umz, data, error);
+    (void)umz.flush();
+    (void)umz.unlockRecord();
+    return ok;
+}
+
 Outcome cancelContract(store::Cursor& umz)
 {
     if (umz.eof())

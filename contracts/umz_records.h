@@ -87,6 +87,13 @@ ContractData readContract(store::Cursor& umz);
 // refused.
 bool writeContractData(store::Cursor& umz, const ContractData& data, QString* error = nullptr);
 
+// A correction saved under the record's lock: refused (false, with the reason) when the
+// contract meanwhile reached a state that the user may not correct; else the stamps of
+// stampCorrection and the data of writeContractData.
+bool saveCorrection(store::Cursor& umz, const QString& typedNumber, const QString& user,
+                    bool privileged, const QDateTime& now, const ContractData& data,
+                    QString* error = nullptr);
+
 // The stamps of a correction of the current record: TIME_UPD now, USER_UPD, UMOWA as typed.
 bool stampCorrection(store::Cursor& umz, const QString& typedNumber, const QString& user,
                      const QDateTime& now, QString* error = nullptr);
