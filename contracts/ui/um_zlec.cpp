@@ -305,7 +305,8 @@ void um_zlec::buildForm()
         a->addWidget(new QLabel(QStringLiteral("%"), amounts), r, 2);
         m_boxes[c] = new QCheckBox(amounts);
         m_boxes[c]->setObjectName(QStringLiteral("ch_") + field);
-        a->addWidget(m_boxes[c], r, 3);
+        m_boxes[c]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        a->addWidget(m_boxes[c], r, 3, Qt::AlignCenter);
         m_amountBoxes[c] = figure(amounts, QStringLiteral("pole_") + field);
         a->addWidget(m_amountBoxes[c], r, 4);
         a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
