@@ -1,5 +1,6 @@
 #include "contracts/ui/get_kli.h"
 
+#include "contracts/ui/widgets.h"
 #include "personnel/fields.h"
 #include "personnel/register.h"
 #include "shared/lib/dialog_port.h"
@@ -53,14 +54,9 @@ get_kli::get_kli(store::Session& session, int, const QString&, QWidget* parent)
     store::Cursor* p = prac();
     m_model = std::make_unique<CursorGridModel>(p ? p->sharedTable() : nullptr, p ? p->order() : 0,
                                                 pracColumns());
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grd_prac"));
+    m_grid = readOnlyGrid(this, "grd_prac");
     m_grid->setModel(m_model.get());
     m_model->attach(m_grid);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setColumnWidth(0, 60);
     m_grid->setColumnWidth(1, 140);
@@ -78,12 +74,9 @@ get_kli::get_kli(store::Session& session, int, const QString&, QWidget* parent)
     m_number->setMaximumWidth(90);
     m_number->setText(QStringLiteral("0"));
 
-    auto* search = new QPushButton(QStringLiteral("szukaj"), this);
-    search->setObjectName(QStringLiteral("bt_szukaj"));
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("bt_ok"));
-    auto* cancel = new QPushButton(QStringLiteral("Rezygnacja"), this);
-    cancel->setObjectName(QStringLiteral("bt_end"));
+    auto* search = button(this, "bt_szukaj", QStringLiteral("szukaj"));
+    auto* ok = button(this, "bt_ok", QStringLiteral("OK"));
+    auto* cancel = button(this, "bt_end", QStringLiteral("Rezygnacja"));
     cancel->setFocusPolicy(Qt::ClickFocus);
 
     auto* row = new QHBoxLayout;

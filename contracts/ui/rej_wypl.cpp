@@ -1,6 +1,7 @@
 #include "contracts/ui/rej_wypl.h"
 
 #include "contracts/ui/date_box.h"
+#include "contracts/ui/widgets.h"
 #include "contracts/umz_records.h"
 #include "personnel/fields.h"
 #include "shared/lib/rounding.h"
@@ -41,10 +42,8 @@ rej_wypl::rej_wypl(store::Cursor& umz, QWidget* parent)
     form->addRow(QStringLiteral("Kwota"), amount);
     form->addRow(QStringLiteral("Opis"), m_basis);
 
-    auto* ok = new QPushButton(QStringLiteral("Rejestruj"), this);
-    ok->setObjectName(QStringLiteral("bt_rejestruj"));
-    auto* cancel = new QPushButton(QStringLiteral("Rezygnacja"), this);
-    cancel->setObjectName(QStringLiteral("bt_end"));
+    auto* ok = button(this, "bt_rejestruj", QStringLiteral("Rejestruj"));
+    auto* cancel = button(this, "bt_end", QStringLiteral("Rezygnacja"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);

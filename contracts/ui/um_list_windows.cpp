@@ -3,6 +3,7 @@
 #include "contracts/ui/date_box.h"
 #include "contracts/ui/printouts.h"
 #include "contracts/ui/report_output.h"
+#include "contracts/ui/widgets.h"
 #include "contracts/umz_records.h"
 #include "personnel/fields.h"
 #include "personnel/register.h"
@@ -30,24 +31,6 @@ using personnel::dateTimeOf;
 using personnel::numberOf;
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QTableView* readOnlyGrid(QWidget* parent, const char* name)
-{
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    return grid;
-}
 
 QStringList personsOf(store::Session& session, const std::vector<ContractRow>& rows)
 {

@@ -9,6 +9,7 @@
 #include "contracts/ui/report_output.h"
 #include "contracts/ui/um_list_windows.h"
 #include "contracts/ui/um_zlec_par.h"
+#include "contracts/ui/widgets.h"
 #include "contracts/um_lists.h"
 #include "contracts/umz_params.h"
 #include "contracts/umz_records.h"
@@ -75,13 +76,6 @@ QLineEdit* figure(QWidget* parent, const QString& name, int chars = 11)
     box->setFocusPolicy(Qt::NoFocus);
     box->setFixedWidth(box->fontMetrics().horizontalAdvance(QString(chars + 1, u'0')) + 16);
     return box;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
 }
 
 // A user of `KODY` by identifier: first name and surname, empty when there is none.
@@ -171,14 +165,9 @@ void um_zlec::buildGrid()
             return {};
         return stateColour(textOf(c, "STATUS"), numberOf(c, "ZAPLACONO"), true);
     });
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grd_umowy"));
+    m_grid = readOnlyGrid(this, "grd_umowy");
     m_grid->setModel(m_model.get());
     m_model->attach(m_grid);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->setColumnWidth(3, 200);
     m_grid->setColumnWidth(4, 40);
@@ -297,28 +286,32 @@ void um_zlec::buildForm()
     m_gross->setAlignment(Qt::AlignRight);
     m_gross->setFixedWidth(m_gross->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 16);
     a->addWidget(m_gross, r++, 4);
+    // One row: its label, the rate with "%", the box (when it has one) and the amount in złoty.
+    auto addRow = [&](const QString& caption, QLineEdit* rateBox, QCheckBox* box, QLineEdit* amount) {
+        a->addWidget(new QLabel(caption, amounts), r, 0);
+        if (rateBox) {
+            a->addWidget(rateBox, r, 1);
+            a->addWidget(new QLabel(QStringLiteral("%"), amounts), r, 2);
+        }
+        if (box) {
+            box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            a->addWidget(box, r, 3, Qt::AlignCenter);
+        }
+        a->addWidget(amount, r, 4);
+        a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
+    };
     for (int c = 0; c < kContributions; ++c) {
         const QString field = QString::fromLatin1(amountField(Contribution(c))).toLower();
-        a->addWidget(new QLabel(QString::fromUtf8(kLabels[c]), amounts), r, 0);
         m_rates[c] = figure(amounts, QStringLiteral("pole_") + field + QStringLiteral("_p"), 5);
-        a->addWidget(m_rates[c], r, 1);
-        a->addWidget(new QLabel(QStringLiteral("%"), amounts), r, 2);
         m_boxes[c] = new QCheckBox(amounts);
         m_boxes[c]->setObjectName(QStringLiteral("ch_") + field);
-        m_boxes[c]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        a->addWidget(m_boxes[c], r, 3, Qt::AlignCenter);
         m_amountBoxes[c] = figure(amounts, QStringLiteral("pole_") + field);
-        a->addWidget(m_amountBoxes[c], r, 4);
-        a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
+        addRow(QString::fromUtf8(kLabels[c]), m_rates[c], m_boxes[c], m_amountBoxes[c]);
         connect(m_boxes[c], &QCheckBox::toggled, this, [this, c](bool on) { boxChanged(c, on); });
     }
-    a->addWidget(new QLabel(QStringLiteral("- koszty uzysk."), amounts), r, 0);
     m_costPercent = figure(amounts, QStringLiteral("pole_koszt_u_p"), 5);
-    a->addWidget(m_costPercent, r, 1);
-    a->addWidget(new QLabel(QStringLiteral("%"), amounts), r, 2);
     m_costs = figure(amounts, QStringLiteral("pole_koszt_u"));
-    a->addWidget(m_costs, r, 4);
-    a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
+    addRow(QStringLiteral("- koszty uzysk."), m_costPercent, nullptr, m_costs);
     auto* options = new QHBoxLayout;
     m_costOption = new QButtonGroup(amounts);
     for (int percent : {20, 50, 0}) {
@@ -330,17 +323,11 @@ void um_zlec::buildForm()
     m_costOption->button(20)->setChecked(true);
     a->addLayout(options, r++, 0, 1, 6);
     connect(m_costOption, &QButtonGroup::idClicked, this, &um_zlec::costChosen);
-    a->addWidget(new QLabel(QStringLiteral("- zaliczka podat."), amounts), r, 0);
     m_taxRate = figure(amounts, QStringLiteral("pole_podatek_p"), 5);
-    a->addWidget(m_taxRate, r, 1);
-    a->addWidget(new QLabel(QStringLiteral("%"), amounts), r, 2);
     m_tax = figure(amounts, QStringLiteral("pole_podatek"));
-    a->addWidget(m_tax, r, 4);
-    a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
-    a->addWidget(new QLabel(QStringLiteral("- kwota do wypłaty"), amounts), r, 0);
+    addRow(QStringLiteral("- zaliczka podat."), m_taxRate, nullptr, m_tax);
     m_payout = figure(amounts, QStringLiteral("pole_wyplata"));
-    a->addWidget(m_payout, r, 4);
-    a->addWidget(new QLabel(QStringLiteral("zł"), amounts), r++, 5);
+    addRow(QStringLiteral("- kwota do wypłaty"), nullptr, nullptr, m_payout);
 
     // What was paid and the list.
     auto* paid = new QGridLayout;

@@ -1,5 +1,6 @@
 #include "contracts/ui/um_zlec_par.h"
 
+#include "contracts/ui/widgets.h"
 #include "contracts/umz_params.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/pubvars.h"
@@ -184,10 +185,8 @@ um_zlec_par::um_zlec_par(QWidget* parent)
     classesLayout->addStretch(1);
     tabs->addTab(classesPage, QStringLiteral("Klasyfikacja księgowa"));
 
-    auto* save = new QPushButton(QStringLiteral("Zapisz"), this);
-    save->setObjectName(QStringLiteral("bt_zapisz"));
-    auto* cancel = new QPushButton(QStringLiteral("Rezygnacja"), this);
-    cancel->setObjectName(QStringLiteral("bt_end"));
+    auto* save = button(this, "bt_zapisz", QStringLiteral("Zapisz"));
+    auto* cancel = button(this, "bt_end", QStringLiteral("Rezygnacja"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(save);

@@ -1,3 +1,4 @@
+#include "contracts/ui/tests/ui_support.h"
 #include "contracts/ui/install.h"
 #include "contracts/ui/report_output.h"
 #include "contracts/ui/um_zlec.h"
@@ -28,32 +29,15 @@
 #include <functional>
 #include <map>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
-QT_END_NAMESPACE
-
 namespace zep::contracts {
 namespace {
 
 using personnel::numberOf;
+using testing::child;
+using testing::click;
 using personnel::trimmedOf;
 using personnel::testing::addRecord;
 using personnel::testing::DataFolder;
-
-template <typename T> T* child(QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
-void click(QWidget& w, const char* name)
-{
-    if (auto* b = child<QPushButton>(w, name)) {
-        ASSERT_TRUE(b->isEnabled()) << name;
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-}
 
 // Types `text` over what the box holds, as a user who selected it all.
 void typeOver(QLineEdit* box, const QString& text)

@@ -1,3 +1,4 @@
+#include "contracts/ui/tests/ui_support.h"
 #include "contracts/ui/get_kli.h"
 #include "contracts/ui/rej_wypl.h"
 #include "contracts/ui/um_zlec_par.h"
@@ -27,15 +28,9 @@ namespace zep::contracts {
 namespace {
 
 using personnel::numberOf;
+using testing::child;
 using personnel::testing::addRecord;
 using personnel::testing::DataFolder;
-
-template <typename T> T* child(QWidget& w, const char* name)
-{
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 class ContractWindows : public ::testing::Test {
 protected:
