@@ -9,7 +9,6 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
-#include "shared/lib/version_gate.h"
 
 #include <QSaveFile>
 
@@ -374,8 +373,8 @@ ExportOutcome exportPayouts(store::Cursor& umz, const QDate& from, const QDate& 
         return ExportOutcome::Nothing;
     }
     const QString name = QStringLiteral("YOL_DANE.TXT");
-    const QString path = localPath(folder.trimmed().isEmpty() ? dataFolderFile(name)
-                                                              : fun_pth(folder) + name);
+    const QString path = folder.trimmed().isEmpty() ? dataFolderPath(name)
+                                                    : localPath(fun_pth(folder) + name);
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     for (const PayoutLine& l : lines)

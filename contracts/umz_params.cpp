@@ -1,7 +1,7 @@
 #include "contracts/umz_params.h"
 
 #include "shared/lib/memfile.h"
-#include "shared/lib/version_gate.h"
+#include "shared/lib/paths.h"
 
 namespace zep::contracts {
 
@@ -88,7 +88,7 @@ double readLplNum(bool* ok)
 {
     PublicVars local;
     local.declare(kLplPattern, 0.0);
-    const MemRestoreResult r = restoreMem(dataFolderFile(QStringLiteral("LPL.MEM")), kLplPattern, local);
+    const MemRestoreResult r = restoreMem(dataFolderPath(QStringLiteral("LPL.MEM")), kLplPattern, local);
     if (ok)
         *ok = r.outcome != MemOutcome::Damaged;
     return local.number(kLplPattern);
@@ -102,12 +102,12 @@ bool saveLplNum(double number, QString* error)
         pub().set(kLplPattern, number);
     else
         pub().declare(kLplPattern, number);
-    return saveMem(dataFolderFile(QStringLiteral("LPL.MEM")), kLplPattern, local, error);
+    return saveMem(dataFolderPath(QStringLiteral("LPL.MEM")), kLplPattern, local, error);
 }
 
 bool saveUm(QString* error)
 {
-    return saveMem(dataFolderFile(QStringLiteral("UM.MEM")), QStringLiteral("um_*"), pub(), error);
+    return saveMem(dataFolderPath(QStringLiteral("UM.MEM")), QStringLiteral("um_*"), pub(), error);
 }
 
 } // namespace zep::contracts
