@@ -317,8 +317,10 @@ void um_zlec::buildForm()
     for (int percent : {20, 50, 0}) {
         auto* o = new QRadioButton(QString::number(percent) + u'%', amounts);
         o->setObjectName(QStringLiteral("op_%1").arg(percent));
+        o->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_costOption->addButton(o, percent);
         options->addWidget(o);
+        options->addStretch(1);
     }
     m_costOption->button(20)->setChecked(true);
     a->addLayout(options, r++, 0, 1, 6);

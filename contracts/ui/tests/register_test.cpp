@@ -1,6 +1,7 @@
 #include "contracts/ui/tests/ui_support.h"
 #include "contracts/ui/install.h"
 #include "contracts/ui/report_output.h"
+#include "contracts/ui/um_list_windows.h"
 #include "contracts/ui/um_zlec.h"
 #include "contracts/umz_params.h"
 #include "contracts/umz_records.h"
@@ -15,6 +16,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -237,6 +242,69 @@ TEST_F(RegisterTest, CorrectionSearchAndTheMainWindowHook)
     installContractTargets();
     EXPECT_TRUE(bool(mainZepTargets().um_zlec));
     mainZepTargets() = MainZepTargets{};
+}
+
+
+TEST_F(RegisterTest, ParametersChangedWhileEnteringRecalculate)
+{
+    um_zlec w(folder.session());
+    w.show();
+    click(w, "bt_nowa");
+    // No kind defined: the single kind "XXX" gives 20 %.
+    auto* kinds = child<QComboBox>(w, "cb_rodzaj_z");
+    ASSERT_EQ(kinds->count(), 2);
+    EXPECT_EQ(kinds->itemData(1).toString(), QStringLiteral("XXX"));
+    QTest::mouseClick(child<QRadioButton>(w, "op_50"), Qt::LeftButton);
+    EXPECT_TRUE(child<QRadioButton>(w, "op_50")->isChecked());
+    EXPECT_EQ(field(w, "pole_koszt_u_p"), QStringLiteral("50.00"));
+    typeOver(child<QLineEdit>(w, "pole_wartosc"), QStringLiteral("1000"));
+    EXPECT_EQ(field(w, "pole_wyplata"), QStringLiteral("905.00"));
+    whenModal([](QWidget& par) {
+        child<QDoubleSpinBox>(par, "um_zal")->setValue(10);
+        QTest::mouseClick(child<QPushButton>(par, "bt_zapisz"), Qt::LeftButton);
+    });
+    click(w, "bt_parametry");
+    EXPECT_EQ(field(w, "pole_podatek_p"), QStringLiteral("10.00"));
+    EXPECT_EQ(field(w, "pole_wyplata"), QStringLiteral("950.00"));
+    kinds->setCurrentIndex(1);
+    emit kinds->activated(1);
+    EXPECT_EQ(field(w, "pole_koszt_u_p"), QStringLiteral("20.00"));
+    EXPECT_TRUE(child<QRadioButton>(w, "op_20")->isChecked());
+}
+
+TEST_F(RegisterTest, ListsWindowExportsAndDeletes)
+{
+    auto n = numberNewContract(umz, QString(), QStringLiteral("AB01"), QDateTime::currentDateTime());
+    ASSERT_TRUE(n);
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(umz.replace("KONTRAHENT", 7));
+    ASSERT_TRUE(umz.replace("STATUS", store::Value("L")));
+    ASSERT_TRUE(umz.replace("WYPLATA", 1234.5));
+    ASSERT_TRUE(umz.replace("NUMER", 12));
+    ASSERT_TRUE(umz.replace("DATA_LP", store::Value(personnel::toStoreDate(today))));
+    ASSERT_TRUE(uml.appendBlank());
+    ASSERT_TRUE(uml.replace("NUM_EWID", 1));
+    ASSERT_TRUE(uml.replace("NUMER", 12));
+    ASSERT_TRUE(uml.replace("DATA_LP", store::Value(personnel::toStoreDate(today))));
+
+    um_listy w(folder.session());
+    w.show();
+    EXPECT_EQ(w.model()->data(w.model()->index(0, 2)).toString(),
+              QStringLiteral("00012-") + today.toString(QStringLiteral("yy")));
+    QTest::mouseClick(child<QRadioButton>(w, "op_xls"), Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(w, "pole_katalog")->text(), QStringLiteral("c:\\raporty"));
+    child<QLineEdit>(w, "pole_katalog")->setText(folder.path());
+    click(w, "bt_eksport");
+    QFile file(folder.path() + QStringLiteral("/YOL_DANE.TXT"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QString::number(today.month()).toLatin1() + "\t7\t1234.50\r\n");
+
+    dialogs.answers = {Answer::Yes};
+    click(w, "bt_usun");
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_TRUE(umz.goTop());
+    EXPECT_EQ(trimmedOf(umz, "STATUS"), kPaid);
+    EXPECT_DOUBLE_EQ(numberOf(umz, "NUMER"), 0);
 }
 
 } // namespace
