@@ -7,7 +7,7 @@ DateBox::DateBox(const QString& name, QWidget* parent)
 {
     setObjectName(name);
     setInputMask(QStringLiteral("0000.00.00"));
-    setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000.00.000")) + 12);
+    setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000.00.000")) + 12);
 }
 
 QDate DateBox::date() const { return QDate::fromString(text(), QStringLiteral("yyyy.MM.dd")); }

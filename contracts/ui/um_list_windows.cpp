@@ -72,6 +72,8 @@ um_lis_new::um_lis_new(store::Session& session, const QString& mode, std::option
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setColumnWidth(3, 220);
     grid->setMinimumSize(1000, 360);
+    grid->setColumnWidth(0, 90);
+    grid->setColumnWidth(2, 70);
 
     m_date = new DateBox(QStringLiteral("pole_data"), this);
     m_date->setDate(QDate::currentDate());

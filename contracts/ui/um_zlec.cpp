@@ -178,6 +178,11 @@ void um_zlec::buildGrid()
                 if (!m_filling && index.isValid())
                     gridMoved(m_model->recnoAt(index.row()));
             });
+    // A click on the row already current also drops an entry and shows that contract.
+    connect(m_grid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!m_filling && index.isValid() && m_mode != QStringLiteral("S"))
+            gridMoved(m_model->recnoAt(index.row()));
+    });
 }
 
 void um_zlec::buildForm()
