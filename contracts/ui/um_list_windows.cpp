@@ -193,6 +193,8 @@ um_listy::um_listy(store::Session& session, QWidget* parent)
     auto* files = new QButtonGroup(exportBox);
     files->addButton(txt);
     files->addButton(xls);
+    for (QRadioButton* r : exportBox->findChildren<QRadioButton*>())
+        r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     form->addWidget(txt, 3, 0, 1, 2);
     form->addWidget(xls, 3, 2, 1, 2);
     auto* exportButton = button(exportBox, "bt_eksport", QStringLiteral("Eksport danych"));
