@@ -1,3 +1,4 @@
+#include "contracts/ui/install.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/table_access.h"
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     zep::setDialogs(&port);
     zep::installPersonnelTargets();
     zep::payroll::installKeduPitTargets();
+    zep::contracts::installContractTargets();
 
     zep::ShellWindow window;
     bool quitting = false;
