@@ -1,4 +1,5 @@
 #include "contracts/ui/install.h"
+#include "payroll/ui/kedu_pit_launch.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/table_access.h"
@@ -13,9 +14,7 @@
 #include "personnel/ui/absence_windows.h"
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
-#include "payroll/ui/kedu_pit_launch.h"
 #include "personnel/ui/kalend.h"
-#include "personnel/ui/main_zep.h"
 #include "personnel/ui/work_parameter_targets.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
@@ -35,9 +34,15 @@ int main(int argc, char* argv[])
 
     zep::QtDialogs port;
     zep::setDialogs(&port);
+    // The windows that the main window and the menu open, from the libraries that have them.
     zep::installPersonnelTargets();
+    zep::installAbsenceTargets();
+    zep::installCalendarTargets();
+    zep::installWorkParameterTargets();
     zep::payroll::installKeduPitTargets();
     zep::contracts::installContractTargets();
+    zep::installSharedUiHooks();
+    zep::installFtpHooks();
 
     zep::ShellWindow window;
     bool quitting = false;
@@ -49,9 +54,6 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(code);
     });
     window.setStartHook([] { zep::main_zep(); });
-    zep::installAbsenceTargets();
-    zep::installCalendarTargets();
-    zep::installWorkParameterTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {
@@ -79,9 +81,6 @@ int main(int argc, char* argv[])
         window.setCaption(zep::work_caption());
         zep::open_main_zep();
     };
-
-    zep::installSharedUiHooks();
-    zep::installFtpHooks();
 
     zep::ErrHooks& err = zep::errHooks();
     static zep::StoreTableRepairer repairer;

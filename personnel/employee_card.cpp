@@ -8,9 +8,7 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/polish.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace zep::personnel {
 
@@ -20,31 +18,6 @@ const QString kTitleNo = QStringLiteral("Nic z tego...");
 
 bool isDateField(const QString& field) { return field == QLatin1String("DATA_UR"); }
 bool isNumberField(const QString& field) { return field == QLatin1String("URZAD"); }
-
-// The employee table's file lock, tried for about a second: other workstations hold it only
-// for the few writes of their own new employee.
-bool lockTable(store::Cursor& prac)
-{
-    using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        store::Status s = prac.lockFile();
-        if (s)
-            return true;
-        if (s.code() != store::Code::FileLocked)
-            return false;
-        std::this_thread::sleep_for(25ms);
-    }
-    return false;
-}
-
-// Hands a failed write to the global handler; true when the write succeeded.
-bool written(const store::Status& status, const store::Cursor& prac)
-{
-    if (status)
-        return true;
-    reportStatus(status, QString::fromStdString(prac.table().path()));
-    return false;
-}
 
 // Holds the current record for the rest of the save, so that no field of it is written while
 // another workstation changes the employee. A record held elsewhere: the user is told that
