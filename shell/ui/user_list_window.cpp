@@ -207,6 +207,7 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     int otherRow = 0;
     for (const auto& o : others) {
         auto* e = new QLineEdit(QString::fromUtf8(o.value), m_body);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000,000")) + 12);
         e->setReadOnly(true);
         e->setEnabled(false);
         form->addWidget(new QLabel(QString::fromUtf8(o.label), m_body), otherRow, 2);
@@ -318,7 +319,11 @@ void get_users::fillGrid(std::uint32_t select)
         const QColor shade = u.accMod.contains(QStringLiteral("BLOKADA")) ? QColor(150, 150, 150)
                                                                           : QColor(225, 225, 225);
         for (int c = 0; c < 5; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
+            // Values without the padding of their fields, so that the columns show them whole.
+            QString cell = cells[c];
+            while (cell.endsWith(u' '))
+                cell.chop(1);
+            auto* item = new QTableWidgetItem(cell);
             item->setData(Qt::UserRole, u.recno);
             item->setBackground(shade);
             m_grid->setItem(r, c, item);
