@@ -1,0 +1,455 @@
+#include "payroll/calc.h"
+
+#include "personnel/register.h"
+#include "shared/lib/calendar_month.h"
+#include "shared/lib/conv.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/lib/pubvars.h"
+#include "shared/lib/rounding.h"
+#include "shared/lib/table_access.h"
+
+#include <cmath>
+
+namespace zep::payroll {
+
+namespace {
+
+using store::Cursor;
+
+double number(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Number ? v->number() : 0.0;
+}
+
+QString text(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Text ? QString::fromStdString(v->text()) : QString();
+}
+
+store::Date date(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Date ? v->date() : store::Date{};
+}
+
+bool seekFound(Cursor& c, const QString& key)
+{
+    store::Result<bool> r = c.seek(key.toStdString());
+    return r && *r;
+}
+
+// A failure of the tables goes to the global handler, which tells the user.
+bool reported(const store::Status& s, Cursor& c)
+{
+    if (s)
+        return false;
+    reportStatus(s, QString::fromStdString(c.table().path()));
+    return true;
+}
+
+void setText(const char* name, const QString& value)
+{
+    if (!pub().declared(QString::fromLatin1(name)))
+        pub().declare(QString::fromLatin1(name), QString());
+    pub().set(QString::fromLatin1(name), value);
+}
+
+QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
+
+} // namespace
+
+MonthCounts monthCounts(store::Session& session, int year, int month)
+{
+    MonthCounts counts;
+    counts.days = dni_mies(year, month);
+    Cursor* day = session.cursor("DAY");
+    if (!day || !day->setOrder(1) || !seekFound(*day, calendarKey(year, month, QStringLiteral("F"), 0)))
+        return counts;
+    for (int d = 1; d <= counts.days; ++d)
+        if (text(*day, ("D_" + strzero(d, 2).toStdString()).c_str()) == QLatin1String("R"))
+            ++counts.workingDays;
+    return counts;
+}
+
+std::optional<QString> tokenText(double value)
+{
+    QString s = decimalText(value, 7);
+    if (s.isEmpty() || s.size() > 19)
+        return std::nullopt;
+    for (int i = 0; i < 6 && s.endsWith(u'0'); ++i)
+        s.chop(1);
+    return s;
+}
+
+int tokenCode(const QString& code)
+{
+    const double v = val(code);
+    return std::fabs(v) < 1e6 ? int(std::trunc(v)) : 0;
+}
+
+Substituted substituteTokens(const QString& formula, const std::function<double(QChar, const QString&)>& value)
+{
+    Substituted out;
+    int end = int(formula.size());
+    while (end > 0 && formula[end - 1] == u' ')
+        --end;
+    out.text.reserve(end + 32);
+    for (int i = 0; i < end; ++i) {
+        const QChar c = formula[i];
+        if (c != u'@') {
+            out.text += c;
+            continue;
+        }
+        // "@", a letter, three characters, "@".
+        if (i + 5 >= end || !formula[i + 1].isLetter() || formula[i + 5] != u'@') {
+            out.error = FormulaError{FormulaFault::BadToken, i + 1, QStringLiteral("Niepoprawny znacznik @")};
+            return out;
+        }
+        const std::optional<QString> t = tokenText(value(formula[i + 1], formula.mid(i + 2, 3)));
+        if (!t) {
+            out.error = FormulaError{FormulaFault::Overflow, i + 1,
+                                     QStringLiteral("Wartość znacznika ") + formula.mid(i, 6) +
+                                         QStringLiteral(" zbyt duża")};
+            return out;
+        }
+        out.text += u'(' + *t + u')';
+        i += 5;
+    }
+    return out;
+}
+
+ListCalculation::ListCalculation(store::Session& session, int year, int month, const QString& symbol,
+                                 MonthCounts counts)
+    : m_session(session), m_year(year), m_month(month), m_symbol(padded(symbol, 4)), m_counts(counts)
+{
+    if (const PubValue* v = pub().find(QStringLiteral("max_typ")); v && typeOf(*v) == PubType::Number)
+        m_maxType = std::min(40, int(std::get<double>(*v)));
+    m_ready = load();
+}
+
+bool ListCalculation::load()
+{
+    for (const char* alias : {"ALG", "PAR", "SKL", "PSKL", "LSS"}) {
+        if (!m_session.cursor(alias)) {
+            m_error = QStringLiteral("Brak otwartej tabeli ") + QString::fromLatin1(alias);
+            return false;
+        }
+    }
+    Cursor& alg = *m_session.cursor("ALG");
+    if (reported(alg.setOrder(1), alg) || reported(alg.goTop(), alg)) {
+        m_error = QStringLiteral("Nie można odczytać zestawu algorytmów");
+        return false;
+    }
+    for (; !alg.eof(); (void)alg.skip()) {
+        Algorithm a;
+        a.kod = int(number(alg, "KOD"));
+        a.recno = alg.recno();
+        a.name = text(alg, "NAZWA");
+        a.formula = text(alg, "ALGORYTM");
+        a.value = number(alg, "WARTOSC");
+        m_algorithmIndex.emplace(a.kod, m_algorithms.size()); // the first of equal numbers counts
+        m_algorithms.push_back(a);
+    }
+    Cursor& par = *m_session.cursor("PAR");
+    if (reported(par.setOrder(1), par) || reported(par.goTop(), par)) {
+        m_error = QStringLiteral("Nie można odczytać zestawu parametrów");
+        return false;
+    }
+    for (; !par.eof(); (void)par.skip())
+        m_parameters.emplace(int(number(par, "KOD")), number(par, "WARTOSC"));
+    Cursor& skl = *m_session.cursor("SKL");
+    if (reported(skl.setOrder(1), skl) || reported(skl.goTop(), skl)) {
+        m_error = QStringLiteral("Nie można odczytać składników");
+        return false;
+    }
+    for (; !skl.eof(); (void)skl.skip()) {
+        Component c;
+        c.kind = text(skl, "RODZAJ");
+        c.byAlgorithm = text(skl, "TYP_ALG") == QLatin1String("A");
+        c.number = int(number(skl, "NR_ALG"));
+        c.amount = number(skl, "KWOTA");
+        m_components.emplace(int(number(skl, "POZYCJA")), c);
+    }
+    for (const char* alias : {"PSKL", "LSS"}) {
+        Cursor& c = *m_session.cursor(alias);
+        if (reported(c.setOrder(1), c)) {
+            m_error = QStringLiteral("Brak indeksu tabeli ") + QString::fromLatin1(alias);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<double> ListCalculation::algorithmValue(int kod) const
+{
+    auto it = m_algorithmIndex.find(kod);
+    if (it == m_algorithmIndex.end())
+        return std::nullopt;
+    return m_algorithms[it->second].value;
+}
+
+void ListCalculation::store(const char* alias, std::uint32_t recno, const char* field, double value,
+                            int width, int decimals, const QString& what)
+{
+    Cursor& c = *m_session.cursor(alias);
+    if (reported(c.go(recno), c))
+        return;
+    if (!store::formatNumber(value, width, decimals)) {
+        dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
+                              QStringLiteral(" nie mieści się w polu ") + QString::fromLatin1(field) + u' ' +
+                              what + QStringLiteral(" - zapisano 0"),
+                          QStringLiteral("Błąd naliczenia..."), 48, 0);
+        value = 0;
+    }
+    if (number(c, field) == value && c.get(field)->kind() == store::Value::Kind::Number)
+        return;
+    (void)reported(c.replace(field, value), c);
+}
+
+void ListCalculation::policz_dla(int employee)
+{
+    if (!m_ready)
+        return;
+    m_dayEmployee = -1;
+    for (Algorithm& a : m_algorithms) {
+        double value = 0;
+        if (!a.formula.trimmed().isEmpty())
+            value = oblicz(a.kod, employee, a.formula).toDouble();
+        Cursor& alg = *m_session.cursor("ALG");
+        if (reported(alg.go(a.recno), alg))
+            continue;
+        if (number(alg, "WARTOSC") != value || alg.get("WARTOSC")->isNull()) {
+            if (reported(alg.replace("WARTOSC", value), alg))
+                continue;
+        }
+        a.value = value;
+    }
+    dialogs().waitClear();
+
+    // The standing values of the employee.
+    Cursor& pskl = *m_session.cursor("PSKL");
+    (void)pskl.setOrder(1);
+    (void)seekFound(pskl, str(employee, 4)); // not found: at the end, no standing values
+    for (; !pskl.eof() && int(number(pskl, "KOD")) == employee; (void)pskl.skip()) {
+        const int component = int(number(pskl, "SKLADNIK"));
+        auto it = m_components.find(component);
+        if (it != m_components.end() && it->second.kind == QLatin1String("D"))
+            continue;
+        double value = 0;
+        if (it != m_components.end() && it->second.kind == QLatin1String("O"))
+            value = computedValue(it->second);
+        else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
+            value = it->second.amount;
+        const std::uint32_t recno = pskl.recno();
+        store("PSKL", recno, "WARTOSC", roundDecimal(value, 4), 14, 4,
+              QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                  QString::number(component) + u')');
+        (void)pskl.go(recno);
+    }
+    ref_lst(employee);
+}
+
+double ListCalculation::computedValue(const Component& c) const
+{
+    if (c.byAlgorithm)
+        return algorithmValue(c.number).value_or(0.0);
+    auto it = m_parameters.find(c.number);
+    return it == m_parameters.end() ? 0.0 : it->second;
+}
+
+void ListCalculation::ref_lst(int employee)
+{
+    if (!m_ready)
+        return;
+    Cursor& lss = *m_session.cursor("LSS");
+    Cursor& pskl = *m_session.cursor("PSKL");
+    (void)lss.setOrder(1);
+    (void)pskl.setOrder(1);
+    const QString key = str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4);
+    if (!seekFound(lss, key))
+        return;
+    while (!lss.eof() && int(number(lss, "ROK")) == m_year && int(number(lss, "MIESIAC")) == m_month &&
+           padded(text(lss, "SYMBOL"), 4) == m_symbol && int(number(lss, "KOD_P")) == employee) {
+        const int component = int(number(lss, "KOD_S"));
+        double value = 0;
+        if (seekFound(pskl, str(employee, 4) + str(component, 3))) {
+            value = number(pskl, "WARTOSC");
+        } else if (auto it = m_components.find(component); it != m_components.end()) {
+            if (it->second.kind == QLatin1String("S"))
+                value = it->second.amount;
+            else if (it->second.kind == QLatin1String("O"))
+                value = computedValue(it->second);
+        }
+        const std::uint32_t recno = lss.recno();
+        store("LSS", recno, "WARTOSC", roundDecimal(value, 2), 10, 2,
+              QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                  QString::number(component) + u')');
+        (void)lss.go(recno);
+        (void)lss.skip();
+    }
+}
+
+double ListCalculation::take_skl(int employee, int component)
+{
+    Cursor* pskl = m_session.cursor("PSKL");
+    if (!pskl || !pskl->setOrder(1) || !seekFound(*pskl, str(employee, 4) + str(component, 3)))
+        return 0;
+    return number(*pskl, "WARTOSC");
+}
+
+double ListCalculation::tokenValue(QChar kind, const QString& code, int employee)
+{
+    switch (kind.unicode()) {
+    case u'P': {
+        auto it = m_parameters.find(tokenCode(code));
+        return it == m_parameters.end() ? 0.0 : it->second;
+    }
+    case u'A':
+        return algorithmValue(tokenCode(code)).value_or(0.0);
+    case u'S':
+        return take_skl(employee, tokenCode(code));
+    case u'D':
+        if (code == QLatin1String("MMM"))
+            return m_counts.days;
+        if (code == QLatin1String("RRR"))
+            return m_counts.workingDays;
+        return dayValue(tokenCode(code), employee);
+    default:
+        return 0;
+    }
+}
+
+double ListCalculation::dayValue(int code, int employee)
+{
+    if (code < 0 || code > m_maxType)
+        return 0;
+    if (m_dayEmployee != employee) {
+        m_dayEmployee = employee;
+        m_dayTotals.reset();
+        m_present.reset();
+        if (Cursor* udn = m_session.cursor("UDN"); udn && udn->setOrder(1) &&
+                                                    seekFound(*udn, str(employee, 4) + str(m_year, 4) + str(m_month, 2))) {
+            std::array<double, 41> totals{};
+            for (int i = 0; i <= 40; ++i)
+                totals[std::size_t(i)] = number(*udn, ("DNI_" + strzero(i, 3).toStdString()).c_str());
+            m_dayTotals = totals;
+        }
+    }
+    if (m_dayTotals)
+        return (*m_dayTotals)[std::size_t(code)];
+    if (code != 0)
+        return 0;
+    if (!m_present)
+        m_present = workingDaysPresent(employee);
+    return *m_present;
+}
+
+int ListCalculation::workingDaysPresent(int employee)
+{
+    Cursor* day = m_session.cursor("DAY");
+    if (!day || !day->setOrder(1))
+        return 0;
+    if (!seekFound(*day, calendarKey(m_year, m_month, QStringLiteral("P"), employee)) &&
+        !seekFound(*day, calendarKey(m_year, m_month, QStringLiteral("F"), 0)))
+        return 0;
+    int first = 1;
+    int last = dni_mies(m_year, m_month);
+    const int days = last;
+    if (Cursor* prac = m_session.cursor("PRAC")) {
+        // The employee table's order and record are shared by the windows: put them back.
+        const personnel::RegisterPlace place = personnel::rememberPlace(*prac);
+        if (prac->setOrder(1) && seekFound(*prac, str(employee, 6))) {
+            const store::Date hired = date(*prac, "DATA_ZAT");
+            const store::Date left = date(*prac, "DATA_ZWOL");
+            if (hired.year == m_year && hired.month == m_month)
+                first = hired.day;
+            if (left.year == m_year && left.month == m_month)
+                last = left.day;
+        }
+        personnel::restoreRecordAndOrder(*prac, place);
+    }
+    int count = 0;
+    for (int d = 1; d <= days; ++d)
+        if (d >= first && d <= last && text(*day, ("D_" + strzero(d, 2).toStdString()).c_str()) == QLatin1String("R"))
+            ++count;
+    return count;
+}
+
+Decimal ListCalculation::oblicz(int algorithm, int employee, const QString& formula)
+{
+    Substituted s = substituteTokens(formula, [&](QChar kind, const QString& code) {
+        return tokenValue(kind, code, employee);
+    });
+    QString name;
+    if (auto it = m_algorithmIndex.find(algorithm); it != m_algorithmIndex.end())
+        name = m_algorithms[it->second].name;
+    const QString cr(u'\r');
+    const QString description = QStringLiteral("BŁĄD ALGORYTMU") + cr + cr + QStringLiteral("Pracownik: ") +
+                                str(employee, 4) + cr + QStringLiteral("Numer algorytmu: ") +
+                                str(algorithm, 10) + cr + QStringLiteral("Nazwa algorytmu: ") +
+                                padded(name, 40) + cr + cr + formula + cr + cr + s.text;
+    setText("glob_er_ops", description);
+
+    std::optional<FormulaError> fault = s.error;
+    std::optional<Decimal> value;
+    if (!fault) {
+        FormulaResult r = evaluateFormula(s.text);
+        fault = r.error;
+        value = r.value;
+    }
+    if (!fault) {
+        // The stored result has 5 decimals in a field of 19 characters.
+        value = value->round(5);
+        if (!value || !store::formatNumber(value->toDouble(), 19, 5)) {
+            fault = FormulaError{FormulaFault::Overflow, 1,
+                                 QStringLiteral("Wynik nie mieści się w polu WARTOSC")};
+            value.reset();
+        }
+    }
+    if (!fault)
+        return *value;
+    if (fault->fault == FormulaFault::MissingOperand) {
+        // The global handler shows the description and marks the evaluation as failed.
+        (void)handleError(ZepError(1231, QStringLiteral("Missing operand."), s.text,
+                                   QStringLiteral("OBLICZ"), 0));
+    } else {
+        dialogs().message(QStringLiteral("Błąd formuły: ") + describe(*fault) + QStringLiteral(" > ") + description,
+                          QString(), 0, 0);
+    }
+    return Decimal();
+}
+
+namespace {
+ListCalculation calculationOf(int year, int month, const QString& symbol, MonthCounts counts)
+{
+    return ListCalculation(workAreas(), year, month, symbol, counts);
+}
+} // namespace
+
+void policz_dla(int year, int month, const QString& symbol, int employee, MonthCounts counts)
+{
+    calculationOf(year, month, symbol, counts).policz_dla(employee);
+}
+
+double oblicz(int algorithm, int employee, int year, int month, const QString& formula, MonthCounts counts)
+{
+    return calculationOf(year, month, QString(), counts).oblicz(algorithm, employee, formula).toDouble();
+}
+
+double take_skl(int employee, int component)
+{
+    Cursor* pskl = workAreas().cursor("PSKL");
+    if (!pskl || !pskl->setOrder(1) || !seekFound(*pskl, str(employee, 4) + str(component, 3)))
+        return 0;
+    return number(*pskl, "WARTOSC");
+}
+
+void ref_lst(int year, int month, const QString& symbol, int employee)
+{
+    calculationOf(year, month, symbol, MonthCounts{}).ref_lst(employee);
+}
+
+} // namespace zep::payroll
