@@ -9,7 +9,9 @@
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace zep::payroll {
 
@@ -42,13 +44,14 @@ bool seekFound(Cursor& c, const QString& key)
 }
 
 // A failure of the tables goes to the global handler, which tells the user.
-bool reported(const store::Status& s, Cursor& c)
+bool reported(const store::Status& s, const store::Table& t)
 {
     if (s)
         return false;
-    reportStatus(s, QString::fromStdString(c.table().path()));
+    reportStatus(s, QString::fromStdString(t.path()));
     return true;
 }
+bool reported(const store::Status& s, Cursor& c) { return reported(s, c.table()); }
 
 void setText(const char* name, const QString& value)
 {
@@ -76,6 +79,23 @@ MonthCounts monthCounts(store::Session& session, int year, int month)
 
 std::optional<QString> tokenText(double value)
 {
+    // Most values have few decimals: their shortest text is already the rounded one.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+        const std::string_view t(buf, std::size_t(r.ptr - buf));
+        const std::size_t point = t.find('.');
+        const std::size_t decimals = point == std::string_view::npos ? 0 : t.size() - point - 1;
+        if (decimals <= 7 && t != "-0") {
+            QString s = QString::fromLatin1(t.data(), qsizetype(t.size()));
+            if (decimals == 0)
+                s += QStringLiteral(".0");
+            // the 7-decimal text would have been at most 19 characters wide
+            if (s.size() + 7 - qsizetype(decimals == 0 ? 1 : decimals) > 19)
+                return std::nullopt;
+            return s;
+        }
+    }
     QString s = decimalText(value, 7);
     if (s.isEmpty() || s.size() > 19)
         return std::nullopt;
@@ -180,6 +200,10 @@ bool ListCalculation::load()
             return false;
         }
     }
+    if (!indexStanding()) {
+        m_error = QStringLiteral("Nie można odczytać wartości stałych pracowników");
+        return false;
+    }
     return true;
 }
 
@@ -191,22 +215,20 @@ std::optional<double> ListCalculation::algorithmValue(int kod) const
     return m_algorithms[it->second].value;
 }
 
-void ListCalculation::store(const char* alias, std::uint32_t recno, const char* field, double value,
-                            int width, int decimals, const QString& what)
+bool ListCalculation::store(RecordBytes& row, double value, int width, int decimals, const QString& what)
 {
-    Cursor& c = *m_session.cursor(alias);
-    if (reported(c.go(recno), c))
-        return;
+    store::Table& table = row.table();
+    const int field = table.fieldIndex("WARTOSC");
     if (!store::formatNumber(value, width, decimals)) {
         dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
-                              QStringLiteral(" nie mieści się w polu ") + QString::fromLatin1(field) + u' ' +
-                              what + QStringLiteral(" - zapisano 0"),
+                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what +
+                              QStringLiteral(" - zapisano 0"),
                           QStringLiteral("Błąd naliczenia..."), 48, 0);
         value = 0;
     }
-    if (number(c, field) == value && c.get(field)->kind() == store::Value::Kind::Number)
-        return;
-    (void)reported(c.replace(field, value), c);
+    if (!row.isNull(field) && row.number(field) == value)
+        return true;
+    return !reported(row.write(field, value), table);
 }
 
 void ListCalculation::policz_dla(int employee)
@@ -214,27 +236,23 @@ void ListCalculation::policz_dla(int employee)
     if (!m_ready)
         return;
     m_dayEmployee = -1;
+    loadStanding(employee);
     for (Algorithm& a : m_algorithms) {
         double value = 0;
         if (!a.formula.trimmed().isEmpty())
-            value = oblicz(a.kod, employee, a.formula).toDouble();
-        Cursor& alg = *m_session.cursor("ALG");
-        if (reported(alg.go(a.recno), alg))
+            value = evaluate(a.kod, employee, a.formula).toDouble();
+        RecordBytes row(m_session.cursor("ALG")->table());
+        if (reported(row.read(a.recno), row.table()))
             continue;
-        if (number(alg, "WARTOSC") != value || alg.get("WARTOSC")->isNull()) {
-            if (reported(alg.replace("WARTOSC", value), alg))
-                continue;
-        }
-        a.value = value;
+        if (store(row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+            a.value = value;
     }
+    publishDescription();
     dialogs().waitClear();
 
-    // The standing values of the employee.
-    Cursor& pskl = *m_session.cursor("PSKL");
-    (void)pskl.setOrder(1);
-    (void)seekFound(pskl, str(employee, 4)); // not found: at the end, no standing values
-    for (; !pskl.eof() && int(number(pskl, "KOD")) == employee; (void)pskl.skip()) {
-        const int component = int(number(pskl, "SKLADNIK"));
+    // The standing values of the employee: computed and fixed ones rewritten, individual kept.
+    for (auto& [component, row] : m_standingRows) {
+        const std::uint32_t recno = row.recno();
         auto it = m_components.find(component);
         if (it != m_components.end() && it->second.kind == QLatin1String("D"))
             continue;
@@ -243,13 +261,60 @@ void ListCalculation::policz_dla(int employee)
             value = computedValue(it->second);
         else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
             value = it->second.amount;
-        const std::uint32_t recno = pskl.recno();
-        store("PSKL", recno, "WARTOSC", roundDecimal(value, 4), 14, 4,
-              QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
-                  QString::number(component) + u')');
-        (void)pskl.go(recno);
+        value = roundDecimal(value, 4);
+        if (store(row, value, 14, 4,
+                  QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                      QString::number(component) + u')')) {
+            if (Standing& first = m_standing[component]; first.recno == recno)
+                first.value = value;
+        }
     }
-    ref_lst(employee);
+    writeList(employee);
+}
+
+bool ListCalculation::indexStanding()
+{
+    // One pass over the table in record order (a walk of the tag for every employee costs far
+    // more); each employee's rows are read afresh when the employee is calculated.
+    store::Table& table = m_session.cursor("PSKL")->table();
+    store::Result<std::uint32_t> count = table.recordCount();
+    if (reported(count.status(), table))
+        return false;
+    const int kod = table.fieldIndex("KOD");
+    const int skladnik = table.fieldIndex("SKLADNIK");
+    RecordBytes row(table);
+    for (std::uint32_t recno = 1; recno <= *count; ++recno) {
+        if (reported(row.read(recno), table))
+            return false;
+        if (!row.deleted())
+            m_standingIndex[int(row.number(kod))].emplace_back(int(row.number(skladnik)), recno);
+    }
+    return true;
+}
+
+void ListCalculation::loadStanding(int employee)
+{
+    m_standing.clear();
+    m_standingRows.clear();
+    m_standingEmployee = employee;
+    store::Table& table = m_session.cursor("PSKL")->table();
+    const int kod = table.fieldIndex("KOD");
+    const int skladnik = table.fieldIndex("SKLADNIK");
+    const int wartosc = table.fieldIndex("WARTOSC");
+    auto rows = m_standingIndex.find(employee);
+    if (rows == m_standingIndex.end())
+        return;
+    for (const auto& [component, recno] : rows->second) {
+        RecordBytes row(table);
+        if (reported(row.read(recno), table))
+            return;
+        // A row changed by another workstation since the run began no longer counts here.
+        if (row.deleted() || int(row.number(kod)) != employee || int(row.number(skladnik)) != component)
+            continue;
+        // The first row of a component counts, as a look-up on the tag finds it.
+        m_standing.emplace(component, Standing{recno, row.number(wartosc)});
+        m_standingRows.emplace_back(component, row);
+    }
 }
 
 double ListCalculation::computedValue(const Component& c) const
@@ -264,36 +329,55 @@ void ListCalculation::ref_lst(int employee)
 {
     if (!m_ready)
         return;
+    loadStanding(employee);
+    writeList(employee);
+}
+
+void ListCalculation::writeList(int employee)
+{
     Cursor& lss = *m_session.cursor("LSS");
-    Cursor& pskl = *m_session.cursor("PSKL");
     (void)lss.setOrder(1);
-    (void)pskl.setOrder(1);
     const QString key = str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4);
     if (!seekFound(lss, key))
         return;
-    while (!lss.eof() && int(number(lss, "ROK")) == m_year && int(number(lss, "MIESIAC")) == m_month &&
-           padded(text(lss, "SYMBOL"), 4) == m_symbol && int(number(lss, "KOD_P")) == employee) {
-        const int component = int(number(lss, "KOD_S"));
+    store::Table& table = lss.table();
+    const int rok = table.fieldIndex("ROK");
+    const int miesiac = table.fieldIndex("MIESIAC");
+    const int symbol = table.fieldIndex("SYMBOL");
+    const int kodP = table.fieldIndex("KOD_P");
+    const int kodS = table.fieldIndex("KOD_S");
+    RecordBytes row(table);
+    std::vector<std::pair<RecordBytes, int>> rows; // record, component
+    for (; !lss.eof(); (void)lss.skip()) {
+        if (reported(row.read(lss.recno()), table))
+            return;
+        if (int(row.number(rok)) != m_year || int(row.number(miesiac)) != m_month ||
+            padded(row.text(symbol), 4) != m_symbol || int(row.number(kodP)) != employee)
+            break;
+        rows.emplace_back(row, int(row.number(kodS)));
+    }
+    for (auto& [listRow, component] : rows) {
         double value = 0;
-        if (seekFound(pskl, str(employee, 4) + str(component, 3))) {
-            value = number(pskl, "WARTOSC");
+        if (auto standing = m_standing.find(component); standing != m_standing.end()) {
+            value = standing->second.value;
         } else if (auto it = m_components.find(component); it != m_components.end()) {
             if (it->second.kind == QLatin1String("S"))
                 value = it->second.amount;
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        const std::uint32_t recno = lss.recno();
-        store("LSS", recno, "WARTOSC", roundDecimal(value, 2), 10, 2,
+        store(listRow, roundDecimal(value, 2), 10, 2,
               QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                   QString::number(component) + u')');
-        (void)lss.go(recno);
-        (void)lss.skip();
     }
 }
 
 double ListCalculation::take_skl(int employee, int component)
 {
+    if (employee == m_standingEmployee) {
+        auto it = m_standing.find(component);
+        return it == m_standing.end() ? 0.0 : it->second.value;
+    }
     Cursor* pskl = m_session.cursor("PSKL");
     if (!pskl || !pskl->setOrder(1) || !seekFound(*pskl, str(employee, 4) + str(component, 3)))
         return 0;
@@ -380,18 +464,34 @@ int ListCalculation::workingDaysPresent(int employee)
 
 Decimal ListCalculation::oblicz(int algorithm, int employee, const QString& formula)
 {
+    const Decimal value = evaluate(algorithm, employee, formula);
+    publishDescription();
+    return value;
+}
+
+void ListCalculation::publishDescription()
+{
+    if (!m_last.pending)
+        return;
+    m_last.pending = false;
+    QString name;
+    if (auto it = m_algorithmIndex.find(m_last.algorithm); it != m_algorithmIndex.end())
+        name = m_algorithms[it->second].name;
+    const QString cr(u'\r');
+    setText("glob_er_ops", QStringLiteral("BŁĄD ALGORYTMU") + cr + cr + QStringLiteral("Pracownik: ") +
+                               str(m_last.employee, 4) + cr + QStringLiteral("Numer algorytmu: ") +
+                               str(m_last.algorithm, 10) + cr + QStringLiteral("Nazwa algorytmu: ") +
+                               padded(name, 40) + cr + cr + m_last.formula + cr + cr + m_last.substituted);
+}
+
+Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula)
+{
     Substituted s = substituteTokens(formula, [&](QChar kind, const QString& code) {
         return tokenValue(kind, code, employee);
     });
-    QString name;
-    if (auto it = m_algorithmIndex.find(algorithm); it != m_algorithmIndex.end())
-        name = m_algorithms[it->second].name;
-    const QString cr(u'\r');
-    const QString description = QStringLiteral("BŁĄD ALGORYTMU") + cr + cr + QStringLiteral("Pracownik: ") +
-                                str(employee, 4) + cr + QStringLiteral("Numer algorytmu: ") +
-                                str(algorithm, 10) + cr + QStringLiteral("Nazwa algorytmu: ") +
-                                padded(name, 40) + cr + cr + formula + cr + cr + s.text;
-    setText("glob_er_ops", description);
+    // The description of the formula is made for the message of a fault, and for the last
+    // formula evaluated, which `glob_er_ops` keeps.
+    m_last = LastFormula{true, algorithm, employee, formula, s.text};
 
     std::optional<FormulaError> fault = s.error;
     std::optional<Decimal> value;
@@ -411,6 +511,8 @@ Decimal ListCalculation::oblicz(int algorithm, int employee, const QString& form
     }
     if (!fault)
         return *value;
+    publishDescription();
+    const QString description = pub().text(QStringLiteral("glob_er_ops"));
     if (fault->fault == FormulaFault::MissingOperand) {
         // The global handler shows the description and marks the evaluation as failed.
         (void)handleError(ZepError(1231, QStringLiteral("Missing operand."), s.text,
@@ -450,6 +552,48 @@ double take_skl(int employee, int component)
 void ref_lst(int year, int month, const QString& symbol, int employee)
 {
     calculationOf(year, month, symbol, MonthCounts{}).ref_lst(employee);
+}
+
+} // namespace zep::payroll
+
+namespace zep::payroll {
+
+store::Status RecordBytes::read(std::uint32_t recno)
+{
+    m_recno = recno;
+    return m_table->readRecord(recno, m_bytes);
+}
+
+double RecordBytes::number(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return v && v->kind() == store::Value::Kind::Number ? v->number() : 0.0;
+}
+
+bool RecordBytes::deleted() const { return !m_bytes.empty() && m_bytes[0] == '*'; }
+
+bool RecordBytes::isNull(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return !v || v->isNull();
+}
+
+QString RecordBytes::text(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return v && v->kind() == store::Value::Kind::Text ? QString::fromStdString(v->text()) : QString();
+}
+
+store::Status RecordBytes::write(int field, double value)
+{
+    std::string after = m_bytes;
+    store::Status s = m_table->encodeField(after, field, store::Value(value));
+    if (!s)
+        return s;
+    s = m_table->writeRecord(m_recno, m_bytes, after);
+    if (s)
+        m_bytes = std::move(after);
+    return s;
 }
 
 } // namespace zep::payroll

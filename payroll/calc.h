@@ -3,6 +3,7 @@
 #include "payroll/decimal.h"
 #include "payroll/formula.h"
 #include "shared/store/session.h"
+#include "shared/store/table.h"
 
 #include <QString>
 
@@ -30,6 +31,27 @@
 // field that stores it) is shown by the calculation itself.
 
 namespace zep::payroll {
+
+// One record read once, its fields decoded from the bytes (a cursor reads the record again
+// for every field), and written back with one field changed.
+class RecordBytes {
+public:
+    explicit RecordBytes(store::Table& table) : m_table(&table) {}
+    store::Table& table() const { return *m_table; }
+    store::Status read(std::uint32_t recno);
+    std::uint32_t recno() const { return m_recno; }
+    double number(int field) const;
+    bool isNull(int field) const;
+    bool deleted() const;
+    QString text(int field) const;
+    // The record as read is what the index compares against.
+    store::Status write(int field, double value);
+
+private:
+    store::Table* m_table;
+    std::uint32_t m_recno = 0;
+    std::string m_bytes;
+};
 
 // The month's day counts that every formula of a run reads: DMMM the days of the month and
 // DRRR the working days ("R") of the firm calendar (0 without a firm month record).
@@ -93,12 +115,18 @@ private:
     };
 
     bool load();
+    Decimal evaluate(int algorithm, int employee, const QString& formula);
+    void publishDescription();
     double tokenValue(QChar kind, const QString& code, int employee);
     double dayValue(int code, int employee);
     int workingDaysPresent(int employee);
     double computedValue(const Component& c) const;
-    void store(const char* alias, std::uint32_t recno, const char* field, double value, int width,
-               int decimals, const QString& what);
+    // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
+    // and stored as 0. False when the table refused the write.
+    bool store(RecordBytes& row, double value, int width, int decimals, const QString& what);
+    bool indexStanding();
+    void loadStanding(int employee);
+    void writeList(int employee);
 
     store::Session& m_session;
     int m_year;
@@ -114,6 +142,23 @@ private:
     std::map<int, double> m_parameters;
     std::map<int, Component> m_components;
 
+    struct LastFormula {
+        bool pending = false;
+        int algorithm = 0;
+        int employee = 0;
+        QString formula;
+        QString substituted;
+    };
+    LastFormula m_last;
+    // The standing values of the employee being calculated, by component.
+    struct Standing {
+        std::uint32_t recno = 0;
+        double value = 0;
+    };
+    std::map<int, std::vector<std::pair<int, std::uint32_t>>> m_standingIndex; // by employee, in record order
+    int m_standingEmployee = -1;
+    std::map<int, Standing> m_standing;                           // the first row of each
+    std::vector<std::pair<int, RecordBytes>> m_standingRows;      // every row, with its component
     // The day totals of the employee being calculated.
     int m_dayEmployee = -1;
     std::optional<std::array<double, 41>> m_dayTotals;
