@@ -561,6 +561,7 @@ namespace zep::payroll {
 store::Status RecordBytes::read(std::uint32_t recno)
 {
     m_recno = recno;
+    m_pending.clear();
     return m_table->readRecord(recno, m_bytes);
 }
 
@@ -586,13 +587,29 @@ QString RecordBytes::text(int field) const
 
 store::Status RecordBytes::write(int field, double value)
 {
-    std::string after = m_bytes;
-    store::Status s = m_table->encodeField(after, field, store::Value(value));
-    if (!s)
-        return s;
-    s = m_table->writeRecord(m_recno, m_bytes, after);
+    store::Status s = set(field, store::Value(value));
+    return s ? commit() : s;
+}
+
+store::Status RecordBytes::set(int field, const store::Value& value)
+{
+    if (m_pending.empty())
+        m_pending = m_bytes;
+    std::string after = m_pending;
+    store::Status s = m_table->encodeField(after, field, value);
     if (s)
-        m_bytes = std::move(after);
+        m_pending = std::move(after);
+    return s;
+}
+
+store::Status RecordBytes::commit()
+{
+    if (m_pending.empty())
+        return {};
+    store::Status s = m_table->writeRecord(m_recno, m_bytes, m_pending);
+    if (s)
+        m_bytes = std::move(m_pending);
+    m_pending.clear();
     return s;
 }
 

@@ -46,11 +46,16 @@ public:
     QString text(int field) const;
     // The record as read is what the index compares against.
     store::Status write(int field, double value);
+    // Several fields written as one record: set() them, then commit(). A value the field
+    // cannot take fails set() and leaves the pending record as it was.
+    store::Status set(int field, const store::Value& value);
+    store::Status commit();
 
 private:
     store::Table* m_table;
     std::uint32_t m_recno = 0;
     std::string m_bytes;
+    std::string m_pending;
 };
 
 // The month's day counts that every formula of a run reads: DMMM the days of the month and
