@@ -68,8 +68,13 @@ public:
     // does not evaluate) the tags whose expressions read none of the bytes that changed.
     Status onAppend(const RecordView& rec) override;
     Status onChange(const RecordView& before, const RecordView& after) override;
+    Status insertNew(const RecordView& before, const RecordView& after) override;
+    Status removeOld(const RecordView& before, const RecordView& after) override;
+    bool holds(int tag, const RecordView& rec, std::string_view key) const override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;
     Status flush() override;
+    Result<std::string> writeRebuilt(std::uint32_t count, const RecordSource& record) override;
+    Status reopen() override;
 
 private:
     struct Tag {
@@ -82,6 +87,10 @@ private:
     Status load();
     // Whether `rec` belongs in `tag`, and its key there.
     Status entryOf(const Tag& tag, const RecordView& rec, bool& included, std::string& key) const;
+    // The entries that a change moves, into m_moves[0, count); the status of the keys.
+    Status movesOf(const RecordView& before, const RecordView& after, std::size_t& count);
+    // Applies the removals and/or the inserts of m_moves[0, count).
+    Status applyMoves(std::size_t count, std::uint32_t recno, bool remove, bool insert);
 
     // One tag's entry to move in onChange.
     struct Move {
@@ -91,6 +100,9 @@ private:
     };
 
     std::unique_ptr<CdxFile> m_file;
+    std::shared_ptr<FileSystem> m_fs;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
     std::vector<FieldDesc> m_fields;
     std::vector<Tag> m_tags; // tag number - 1
     // Reused by every append and change, so that keys are built without allocating.

@@ -184,6 +184,7 @@ private:
     Status load(bool writeAllowed);
     Result<std::uint32_t> countFromSize();
     static Status finishPack(FileSystem& fs, const std::string& path);
+    static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
