@@ -377,7 +377,7 @@ Status attachStructuralIndex(Table& table, const std::shared_ptr<FileSystem>& fs
                               table.exclusive(), fs);
     if (!idx) return idx.status();
     table.setIndex(std::move(*idx));
-    return {};
+    return table.mendIndex();
 }
 
 } // namespace zep::store

@@ -97,6 +97,9 @@ bool isMemoType(const FieldDesc& f)
     return f.type == 'M' || f.type == 'G' || f.type == 'W' || (f.type == 'B' && f.length == 10);
 }
 
+// Beside a table held exclusively while changes of it wait in memory (see durability.h).
+const std::string kChanging = ".changing";
+
 // The names a pack writes beside the table (see Table::pack).
 const std::string kPackWork = ".pack";   // the packed table or memo file being written
 const std::string kPackDone = ".packed"; // the packed table, complete on the disk
@@ -309,7 +312,10 @@ Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions 
     // killed before it was done left behind is of no use.
     if (!t->m_options.readOnly)
         removePackWork(*t->m_fs, path);
-    t->m_io = options.exclusive ? bufferedFile(t->m_raw) : t->m_raw;
+    t->m_io = options.exclusive ? bufferedFile(t->m_raw, t->memoFirst()) : t->m_raw;
+    // A table held exclusively by a process that died before its last flush ended: its index
+    // may lack that process's last changes (mendIndex rebuilds it).
+    t->m_mend = t->m_fs->exists(path + kChanging);
     Status s = t->load(!t->m_options.readOnly);
     if (!s)
         return s;
@@ -873,6 +879,8 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
         return mismatch();
     }
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     Result<std::uint32_t> old = memoPointer(record, field);
@@ -937,6 +945,8 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
     if (written)
         *written = false;
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     if (recno == 0 || recno > m_count || after.size() != m_recordLength)
@@ -990,6 +1000,8 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
 Status Table::writeField(std::uint32_t recno, const std::string& record, int field)
 {
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     if (m_index)
@@ -1007,6 +1019,8 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
     if (appended)
         *appended = 0;
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     Result<bool> locked = lockHeaderShared();
@@ -1160,7 +1174,7 @@ Status Table::pack()
     if (!opened)
         return fail(opened.status());
     raw = *opened;
-    out = bufferedFile(raw);
+    out = bufferedFile(raw, memoFirst());
     if (m_memo) {
         Result<std::unique_ptr<MemoFile>> mf = m_memo->createEmptyCopy(*m_fs, memoWork);
         if (!mf)
@@ -1391,18 +1405,79 @@ Status Table::flush()
 {
     if (!m_io || m_options.readOnly)
         return {};
+    // Memo blocks, then records, then the header's count, then the index (durability.h).
     Status s;
-    if (m_headerDirty) {
-        s = writeHeaderCount();
-        if (!s)
-            return s;
-        m_headerDirty = false;
-    }
-    s = m_io->flush();
-    if (s && m_memo)
+    if (m_memo)
         s = m_memo->flush();
+    if (s)
+        s = m_io->flush();
+    if (s && m_headerDirty) {
+        s = writeHeaderCount();
+        if (s)
+            s = m_io->flush();
+        if (s)
+            m_headerDirty = false;
+    }
     if (s && m_index)
         s = m_index->flush();
+    if (s && m_changing) {
+        s = m_fs->remove(m_path + kChanging);
+        if (s)
+            m_changing = false;
+    }
+    return s;
+}
+
+std::function<Status()> Table::memoFirst()
+{
+    return [this]() -> Status { return m_memo ? m_memo->flush() : Status(); };
+}
+
+Status Table::noteChanging()
+{
+    if (!m_options.exclusive || m_changing)
+        return {};
+    Result<std::shared_ptr<File>> f = m_fs->open(m_path + kChanging, {true, true, false});
+    if (!f)
+        return f.status();
+    Status s = (*f)->flush();
+    if (s)
+        m_changing = true;
+    return s;
+}
+
+Status Table::mendIndex()
+{
+    if (!m_mend || !m_index || m_options.readOnly)
+        return {};
+    bool locked = false;
+    if (!m_options.exclusive) {
+        Status s = lockFile();
+        if (!s)
+            return s;
+        locked = true;
+    }
+    Result<std::uint32_t> count = recordCount();
+    Status s = count.status();
+    if (s) {
+        std::string buf;
+        s = m_index->rebuild(*count, [&](std::uint32_t r) -> Result<RecordView> {
+            Status rs = readRecord(r, buf);
+            if (!rs)
+                return rs;
+            return view(buf, r);
+        });
+        if (s.code() == Code::NumericOverflow)
+            s = Status();
+    }
+    if (s)
+        s = m_index->flush();
+    if (s && !m_changing)
+        s = m_fs->remove(m_path + kChanging);
+    if (locked)
+        (void)unlockFile();
+    if (s)
+        m_mend = false;
     return s;
 }
 
