@@ -83,27 +83,38 @@ Status CdxIndex::load() {
     auto tags = m_file->tags();
     if (!tags) return tags.status();
     std::vector<Tag> out;
+    std::vector<Status> unsupported;
     for (const auto& t : *tags) {
-        auto mismatch = [&](const std::string& why) {
-            return Status{Code::IndexMismatch, "Index file " + m_file->path() + " does not match its table: tag " +
-                                                   t.name + " " + why};
+        // A tag this engine cannot keep is left out; the others stay usable.
+        auto skip = [&](const std::string& why) {
+            unsupported.push_back(Status{Code::Unsupported, "Index file " + m_file->path() + ": tag " + t.name +
+                                                                " cannot be used here: " + why});
         };
         auto key = KeyExpr::compile(t.expression, m_fields);
-        if (!key) return mismatch("(" + key.status().message() + ")");
-        if (key->keyLength() != t.keyLength)
-            return mismatch("has keys of " + std::to_string(t.keyLength) + " bytes, its expression gives " +
-                            std::to_string(key->keyLength()));
+        if (!key) {
+            skip(key.status().message());
+            continue;
+        }
+        if (key->keyLength() != t.keyLength) {
+            skip("it has keys of " + std::to_string(t.keyLength) + " bytes, its expression gives " +
+                 std::to_string(key->keyLength()));
+            continue;
+        }
         Tag tag{t.name, std::move(*key), nullptr, t.descending};
         if (!t.forExpression.empty()) {
             auto f = KeyExpr::compile(t.forExpression, m_fields);
-            if (!f || f->type() != KeyType::Logical)
-                return mismatch("has a FOR condition that does not apply (" + t.forExpression + ")");
+            if (!f || f->type() != KeyType::Logical) {
+                skip("its FOR condition (" + t.forExpression + ") " +
+                     (f ? std::string("is not logical") : f.status().message()));
+                continue;
+            }
             tag.filter = std::make_unique<KeyExpr>(std::move(*f));
         }
         m_file->setCharacterKey(t.name, tag.key.characterKey());
         out.push_back(std::move(tag));
     }
     m_tags = std::move(out);
+    m_unsupported = std::move(unsupported);
     return {};
 }
 
@@ -327,6 +338,13 @@ Status CdxIndex::deleteTag(std::string_view name) {
 }
 
 Status CdxIndex::flush() { return m_file->flush(); }
+
+Status CdxIndex::writable() const {
+    // A change would leave the tags this engine cannot keep out of date for the programs that use them.
+    if (!m_unsupported.empty())
+        return {Code::Unsupported, m_unsupported.front().message() + "; the table is not changed"};
+    return {};
+}
 
 Result<std::string> CdxIndex::writeRebuilt(std::uint32_t count, const RecordSource& record) {
     if (Status s = m_file->flush(); !s) return s;

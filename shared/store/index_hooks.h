@@ -92,6 +92,9 @@ public:
                            const std::function<Result<RecordView>(std::uint32_t recno)>& record) = 0;
     virtual Status flush() = 0;
 
+    // Whether the table may be changed: not when the index holds tags that it cannot keep.
+    virtual Status writable() const { return {}; }
+
     // For a pack, which must replace table, memo and index together: writes the index of the
     // packed records to a new file beside the index file and gives that file's name (empty:
     // this index cannot, and is rebuilt in place once the packed table is in place).

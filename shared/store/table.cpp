@@ -693,6 +693,8 @@ Status Table::ensureWritable() const
 {
     if (m_options.readOnly)
         return Status(Code::ReadOnly, "the table \"" + m_path + "\" is read-only");
+    if (m_index)
+        return m_index->writable();
     return {};
 }
 

@@ -189,7 +189,7 @@ TEST(KeyExpr, CompileErrorsSayWhatIsWrong) {
         {"str(nazwa,4)", Code::TypeMismatch},
         {"upper(kod)", Code::TypeMismatch},
         {"nazwa+kod", Code::TypeMismatch},
-        {"alltrim(nazwa)", Code::Unsupported},
+        {"soundex(nazwa)", Code::Unsupported},
         {"memo", Code::Unsupported},
         {"str(kod,4", Code::InvalidArgument},
         {"str(kod,0)", Code::InvalidArgument},
