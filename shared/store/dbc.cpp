@@ -299,11 +299,17 @@ Result<std::vector<CatalogRow>> Database::rows()
         if (!parent) return parent.status();
         if (!type) return type.status();
         if (!name) return name.status();
+        // A damaged catalogue may hold other kinds of values (a text field marked binary).
+        using K = Value::Kind;
+        if ((!id->isNull() && id->kind() != K::Number) || (!parent->isNull() && parent->kind() != K::Number) ||
+            (!type->isNull() && type->kind() != K::Text) || (!name->isNull() && name->kind() != K::Text))
+            return Status(Code::TableCorrupt, "the container \"" + m_path + "\" is damaged: row " +
+                                                  std::to_string(c.recno()) + " holds values of another type");
         CatalogRow row;
         row.id = id->isNull() ? 0 : static_cast<std::int32_t>(id->number());
         row.parent = parent->isNull() ? 0 : static_cast<std::int32_t>(parent->number());
-        row.type = trim(type->text());
-        row.name = trim(name->text());
+        row.type = type->isNull() ? std::string() : trim(type->text());
+        row.name = name->isNull() ? std::string() : trim(name->text());
         row.recno = c.recno();
         out.push_back(std::move(row));
     }
@@ -446,7 +452,7 @@ Result<std::int32_t> Database::nextId()
             s = id.status();
             break;
         }
-        if (!id->isNull()) top = std::max(top, static_cast<std::int32_t>(id->number()));
+        if (id->kind() == Value::Kind::Number) top = std::max(top, static_cast<std::int32_t>(id->number()));
     }
     c.setShowDeleted(false);
     if (!s) return s;
