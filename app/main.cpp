@@ -77,6 +77,12 @@ int main(int argc, char* argv[])
         if (zep::startupHooks().closeAllTables)
             zep::startupHooks().closeAllTables();
     };
+    // After the catch-all nothing can work on: the windows and the menu go, and the program
+    // ends (its message has told the user to start it again).
+    err.releaseAll = [&window] {
+        window.releaseAll();
+        window.quit(1);
+    };
 
     // The start folder is the program's own folder: there is no command line and no
     // environment variable.

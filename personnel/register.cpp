@@ -114,31 +114,4 @@ QString ownCalendarMonths(store::Cursor& day, int kod, int year)
     return months;
 }
 
-std::map<int, QString> ownCalendarMonthsOfYear(store::Cursor& day, int year)
-{
-    std::map<int, std::vector<int>> months;
-    (void)day.setOrder(1);
-    for (int month = 1; month <= 12; ++month) {
-        const QString prefix = str(year, 4) + str(month, 2) + QStringLiteral("P");
-        if (!seekFound(day, prefix))
-            continue;
-        for (; !day.eof(); (void)day.skip()) {
-            if (numberOf(day, "ROK") != year || numberOf(day, "MIESIAC") != month ||
-                textOf(day, "TYP_GRAF") != QLatin1String("P"))
-                break;
-            std::vector<int>& list = months[static_cast<int>(numberOf(day, "KOD"))];
-            if (list.empty() || list.back() != month)
-                list.push_back(month);
-        }
-    }
-    std::map<int, QString> out;
-    for (const auto& [kod, list] : months) {
-        QString text;
-        for (int month : list)
-            text += strzero(month, 2) + QStringLiteral(", ");
-        out[kod] = list.size() == 12 ? QStringLiteral("kalendarz indywidualny - cały rok") : text;
-    }
-    return out;
-}
-
 } // namespace zep::personnel

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <string_view>
 
 // The employee register of the main window: the employee table `PRAC` in one of its orders,
@@ -57,8 +56,5 @@ void restoreRecordAndOrder(store::Cursor& prac, const RegisterPlace& place);
 // `day`, ordered here by its first tag): "01, 02, 05, " for January, February and May;
 // "kalendarz indywidualny - cały rok" when all twelve have one; empty when none has.
 QString ownCalendarMonths(store::Cursor& day, int kod, int year);
-// The same text for every employee with an own calendar in `year`, by code (one walk of the
-// year's personal months, for the register's grid).
-std::map<int, QString> ownCalendarMonthsOfYear(store::Cursor& day, int year);
 
 } // namespace zep::personnel

@@ -27,11 +27,6 @@ bool reportFailure(const ZepError& error)
     return handleError(error) != ErrAction::Ended;
 }
 
-QString dataFolder()
-{
-    return pub().text(QStringLiteral("p_main"));
-}
-
 } // namespace
 
 QString settingsPath(const QString& folder, const QString& name)

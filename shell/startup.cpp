@@ -163,8 +163,7 @@ bool win_zep::findDataFolder()
     }
 
     // A folder given without a drive or root is taken from the start folder.
-    const QString folder =
-        QDir::cleanPath(QDir(m_startFolder).absoluteFilePath(localPath(sysDir)));
+    const QString folder = resolveDataFolder(sysDir, m_startFolder);
     if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
         // Going on would put the settings files into whatever folder is current.
         handleError(ZepError(kErrCannotCreateFolder,

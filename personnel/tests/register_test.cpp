@@ -112,9 +112,6 @@ TEST(OwnCalendar, MonthsOfTheYear)
     EXPECT_EQ(ownCalendarMonths(day, 7, 2017), QStringLiteral("01, 02, 05, "));
     EXPECT_EQ(ownCalendarMonths(day, 8, 2017), QStringLiteral("kalendarz indywidualny - cały rok"));
     EXPECT_EQ(ownCalendarMonths(day, 7, 2016), QString());
-    const std::map<int, QString> all = ownCalendarMonthsOfYear(day, 2017);
-    EXPECT_EQ(all, (std::map<int, QString>{{7, QStringLiteral("01, 02, 05, ")},
-                                           {8, QStringLiteral("kalendarz indywidualny - cały rok")}}));
 }
 
 } // namespace

@@ -248,6 +248,7 @@ void main_zep::buildUi()
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->installEventFilter(this);
+    m_model->attach(m_grid);
     left->addWidget(m_grid, 1);
 
     left->addWidget(buildCard());
@@ -470,7 +471,7 @@ void main_zep::activated()
 
 void main_zep::closeEvent(QCloseEvent* event)
 {
-    if (!settleUnsavedCard()) {
+    if (!closingNow() && !settleUnsavedCard()) {
         event->ignore();
         return;
     }

@@ -23,90 +23,68 @@ QString joined(const QStringList& parts)
 
 } // namespace
 
-PracModel::PracModel(QObject* parent) : QAbstractTableModel(parent) {}
+PracModel::PracModel(QObject* parent) : CursorGridModel(nullptr, 0, {}, parent)
+{
+    using namespace personnel;
+    auto text = [](const char* field) {
+        return [field](store::Cursor& c) { return textOf(c, field); };
+    };
+    auto date = [](const char* field) {
+        return [field](store::Cursor& c) { return dtoc(dateOf(c, field)); };
+    };
+    setColumns({
+        {QStringLiteral("Nr.ewid."),
+         [](store::Cursor& c) { return QString::number(static_cast<int>(numberOf(c, "KOD"))); }},
+        {QStringLiteral("Nazwa"), text("NAZWA")},
+        {QStringLiteral("Pesel"), text("PESEL")},
+        {QStringLiteral("Nip"), text("NIP")},
+        {QStringLiteral("Imię i nazwisko"),
+         [](store::Cursor& c) { return joined({textOf(c, "IMIE"), textOf(c, "NAZWISKO")}); }},
+        {QStringLiteral("Stanowisko"), text("STANOWISKO")},
+        {QStringLiteral("Dział"), text("DZIAL")},
+        {QStringLiteral("Adres zamieszkania"),
+         [](store::Cursor& c) {
+             return joined({textOf(c, "KOD_POCZT"), textOf(c, "MIASTO"), textOf(c, "ADRES")});
+         }},
+        {QStringLiteral("Stat."), text("STATUS")},
+        {QStringLiteral("Data zatr."), date("DATA_ZAT")},
+        {QStringLiteral("Termin zatr."), date("TERMIN_ZAT")},
+        {QStringLiteral("Data zwolnienia"), date("DATA_ZWOL")},
+        {QStringLiteral("Kalendarze"),
+         [this](store::Cursor& c) {
+             const QString months =
+                 m_day ? ownCalendarMonths(*m_day, static_cast<int>(numberOf(c, "KOD")), m_year)
+                       : QString();
+             return QStringLiteral(" ") + months;
+         }},
+    });
+    setRowRole([](store::Cursor& c, int role) -> QVariant {
+        if (role != Qt::BackgroundRole)
+            return {};
+        return textOf(c, "STATUS").trimmed() == QLatin1String("AKT") ? kActive : kOther;
+    });
+}
 
 void PracModel::refresh(store::Cursor* prac, store::Cursor* day, int year)
 {
-    using namespace personnel;
-    beginResetModel();
-    m_rows.clear();
-    if (prac) {
-        store::Cursor own(prac->sharedTable());
-        (void)own.setOrder(prac->order());
-        std::map<int, QString> calendars;
-        if (day) {
-            store::Cursor ownDay(day->sharedTable());
-            calendars = ownCalendarMonthsOfYear(ownDay, year);
-        }
-        for ((void)own.goTop(); !own.eof(); (void)own.skip()) {
-            Row row;
-            row.recno = own.recno();
-            const QString status = textOf(own, "STATUS");
-            row.active = status.trimmed() == QLatin1String("AKT");
-            const int kod = static_cast<int>(numberOf(own, "KOD"));
-            row.cells << QString::number(kod) << textOf(own, "NAZWA") << textOf(own, "PESEL")
-                      << textOf(own, "NIP")
-                      << joined({textOf(own, "IMIE"), textOf(own, "NAZWISKO")})
-                      << textOf(own, "STANOWISKO") << textOf(own, "DZIAL")
-                      << joined({textOf(own, "KOD_POCZT"), textOf(own, "MIASTO"), textOf(own, "ADRES")})
-                      << status << dtoc(dateOf(own, "DATA_ZAT")) << dtoc(dateOf(own, "TERMIN_ZAT"))
-                      << dtoc(dateOf(own, "DATA_ZWOL"))
-                      << QStringLiteral(" ") + calendars[kod];
-            m_rows.push_back(std::move(row));
-        }
+    m_year = year;
+    std::shared_ptr<store::Table> dayTable = day ? day->sharedTable() : nullptr;
+    if (dayTable != m_dayTable) {
+        m_day.reset();
+        m_dayTable = std::move(dayTable);
+        if (m_dayTable)
+            m_day = std::make_unique<store::Cursor>(m_dayTable);
     }
-    endResetModel();
-}
-
-int PracModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int PracModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant PracModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole)
-        return row.cells.value(index.column());
-    if (role == Qt::BackgroundRole)
-        return row.active ? kActive : kOther;
-    return {};
-}
-
-QVariant PracModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const QStringList headers = {
-        QStringLiteral("Nr.ewid."),   QStringLiteral("Nazwa"),        QStringLiteral("Pesel"),
-        QStringLiteral("Nip"),        QStringLiteral("Imię i nazwisko"), QStringLiteral("Stanowisko"),
-        QStringLiteral("Dział"),      QStringLiteral("Adres zamieszkania"), QStringLiteral("Stat."),
-        QStringLiteral("Data zatr."), QStringLiteral("Termin zatr."), QStringLiteral("Data zwolnienia"),
-        QStringLiteral("Kalendarze"),
-    };
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return headers.value(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-int PracModel::rowOf(std::uint32_t recno) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].recno == recno)
-            return static_cast<int>(i);
-    return -1;
-}
-
-std::uint32_t PracModel::recnoAt(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return 0;
-    return m_rows[static_cast<std::size_t>(row)].recno;
+    if (!prac) {
+        setTable(nullptr, 0);
+        return;
+    }
+    const std::uint32_t around = prac->eof() ? 0 : prac->recno();
+    if (prac->sharedTable() != table())
+        setTable(prac->sharedTable(), prac->order());
+    if (prac->order() != order() && setOrder(prac->order(), around))
+        return;
+    CursorGridModel::refresh(around);
 }
 
 LendingModel::LendingModel(QObject* parent) : QAbstractTableModel(parent) {}
