@@ -8,6 +8,7 @@
 #include "shared/ui/zep_window.h"
 #include "shell/comm_ini.h"
 #include "shell/startup.h"
+#include "personnel/ui/absence_windows.h"
 #include "personnel/ui/main_zep.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(code);
     });
     window.setStartHook([] { zep::main_zep(); });
+    zep::installAbsenceTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {
