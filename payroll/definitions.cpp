@@ -176,6 +176,7 @@ bool addTemplate(Cursor& headers, const QString& symbol, const QString& name)
     // The symbol goes in last: a header left half-made has an empty symbol, which the picker
     // removes when it next opens.
     if (failed(headers.appendBlank(), headers) || failed(headers.replace("NAZWA", txt(name.trimmed().toUpper())), headers) ||
+        failed(headers.replace("ILOSC", Value(0)), headers) ||
         failed(headers.replace("SYMBOL", txt(key)), headers))
         return false;
     return true;
