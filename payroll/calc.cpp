@@ -9,6 +9,8 @@
 #include "shared/lib/pubvars.h"
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
+#include "shared/store/codepage.h"
+#include "shared/store/index_hooks.h"
 
 #include <charconv>
 #include <cmath>
@@ -299,27 +301,36 @@ void ListCalculation::ref_lst(int employee)
 void ListCalculation::writeList(int employee)
 {
     Cursor& lss = *m_session.cursor("LSS");
-    (void)lss.setOrder(1);
-    const QString key = str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4);
-    if (!seekFound(lss, key))
-        return;
     store::Table& table = lss.table();
-    const int rok = table.fieldIndex("ROK");
-    const int miesiac = table.fieldIndex("MIESIAC");
-    const int symbol = table.fieldIndex("SYMBOL");
-    const int kodP = table.fieldIndex("KOD_P");
-    const int kodS = table.fieldIndex("KOD_S");
-    RecordBytes row(table);
-    std::vector<std::pair<RecordBytes, int>> rows; // record, component
-    for (; !lss.eof(); (void)lss.skip()) {
-        if (reported(row.read(lss.recno()), table))
-            return;
-        if (int(row.number(rok)) != m_year || int(row.number(miesiac)) != m_month ||
-            padded(row.text(symbol), 4) != m_symbol || int(row.number(kodP)) != employee)
+    store::IndexSet* index = table.index();
+    if (!index)
+        return;
+    // The employee's rows straight from the tag: their keys name the component (the last four
+    // characters), so only the rows themselves are read, once, to be written.
+    store::Result<std::string> encoded = store::encode(
+        table.codePage(), (str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4)).toStdString());
+    if (!encoded)
+        return; // a symbol the code page cannot hold has no rows
+    const std::string& prefix = *encoded;
+    std::unique_ptr<store::TagWalker> walker = index->walker(1);
+    std::vector<std::pair<std::uint32_t, int>> rows; // record, component
+    store::Result<std::uint32_t> at = walker->seek(prefix, false);
+    while (at && *at != 0) {
+        const std::string key = walker->currentKey();
+        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size() + 8)
             break;
-        rows.emplace_back(row, int(row.number(kodS)));
+        rows.emplace_back(*at, int(val(QString::fromLatin1(key.data() + prefix.size() + 4, 4))));
+        at = walker->next();
     }
-    for (auto& [listRow, component] : rows) {
+    if (reported(at.status(), table))
+        return;
+    const int kodS = table.fieldIndex("KOD_S");
+    for (const auto& [recno, component] : rows) {
+        RecordBytes row(table);
+        if (reported(row.read(recno), table))
+            return;
+        if (row.deleted() || int(row.number(kodS)) != component)
+            continue;
         double value = 0;
         if (auto standing = m_standing.find(component); standing != m_standing.end()) {
             value = standing->second.value;
@@ -329,7 +340,7 @@ void ListCalculation::writeList(int employee)
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        store(listRow, roundDecimal(value, 2), 10, 2,
+        store(row, roundDecimal(value, 2), 10, 2,
               QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                   QString::number(component) + u')');
     }

@@ -56,14 +56,7 @@ def_skl::def_skl(store::Session& session, QWidget* parent) : ZepWindow(parent), 
         textColumn("Wyn.", "WYNIK"),            textColumn("Wypl.", "WYPLATA"),   textColumn("Kd.ZUS", "KOD_ZUS"),
         textColumn("Zer.", "ZEROWANY")};
     m_model = new CursorGridModel(skl ? skl->sharedTable() : nullptr, 1, std::move(columns), this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grid_skl"));
-    m_grid->setModel(m_model);
-    m_model->attach(m_grid);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    m_grid = rowGrid(this, "grid_skl", m_model);
     m_grid->resizeColumnsToContents();
     m_grid->setMinimumHeight(260);
 

@@ -53,14 +53,7 @@ get_sz::get_sz(TemplateType type, int top, int left, store::Session& session, QW
                                   {textColumn("Kod", "SYMBOL"), textColumn("Nazwa", "NAZWA"),
                                    numberColumn("Ilość", "ILOSC", 4), textColumn("Stat.", "STATUS")},
                                   this);
-    m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("grid_sz"));
-    m_grid->setModel(m_model);
-    m_model->attach(m_grid);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
+    m_grid = rowGrid(this, "grid_sz", m_model);
     m_grid->setColumnWidth(1, 240);
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);

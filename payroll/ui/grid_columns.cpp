@@ -2,6 +2,9 @@
 
 #include "shared/lib/conv.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 namespace zep::payroll {
 
 QString fieldText(store::Cursor& c, const char* field)
@@ -31,6 +34,19 @@ GridColumn numberColumn(const char* caption, const char* field, int width, int d
                           return str(v->number(), width, decimals).trimmed();
                       },
                       Qt::AlignRight | Qt::AlignVCenter};
+}
+
+QTableView* rowGrid(QWidget* parent, const char* name, CursorGridModel* model)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setModel(model);
+    model->attach(grid);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    return grid;
 }
 
 } // namespace zep::payroll
