@@ -227,9 +227,6 @@ Result<Value> Cursor::get(std::string_view field)
 
 Result<Value> Cursor::get(int field)
 {
-    Status s = refresh();
-    if (!s)
-        return s;
     return m_table->decodeField(m_record, field);
 }
 
@@ -240,6 +237,36 @@ Status Cursor::replace(std::string_view field, const Value& value)
         return Status(Code::NoSuchField,
                       "the table \"" + m_table->path() + "\" has no field " + std::string(field));
     return replace(i, value);
+}
+
+Status Cursor::replace(const std::vector<std::pair<int, Value>>& changes)
+{
+    if (m_eof)
+        return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
+    if (changes.empty())
+        return {};
+    if (changes.size() == 1)
+        return replace(changes.front().first, changes.front().second);
+    bool autoLock = false;
+    if (!m_table->exclusive() && !m_table->holdsRecordLock(m_recno)) {
+        Status s = m_table->lockRecord(m_recno);
+        if (!s)
+            return s;
+        autoLock = true;
+    }
+    Status s = refresh();
+    std::string after = m_record;
+    for (std::size_t i = 0; s && i < changes.size(); ++i)
+        s = m_table->encodeField(after, changes[i].first, changes[i].second);
+    bool written = false;
+    if (s)
+        s = m_table->writeRecord(m_recno, m_record, after, &written);
+    if (written)
+        m_record.swap(after);
+    if (autoLock)
+        (void)m_table->unlockRecord(m_recno);
+    m_walkerOnRecord = false;
+    return s;
 }
 
 Status Cursor::replace(int field, const Value& value)

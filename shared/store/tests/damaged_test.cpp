@@ -326,3 +326,48 @@ TEST(ForeignIndex, DateTimeKeysAndForConditionsOpenWithEveryTag)
 
 } // namespace
 } // namespace zep::store
+
+namespace zep::store
+{
+namespace
+{
+
+TEST(IndexChanges, TakingOutAKeyThatMakesItsLeafLongerSplitsTheLeaf)
+{
+    // Around each middle key the neighbours share little with each other but much with it:
+    // taking it out makes the next key's stored part longer than the bytes freed.
+    TempDir dir;
+    const std::string path = dir.file("T.CDX");
+    auto f = CdxFile::create(path);
+    ASSERT_TRUE(f);
+    CdxTagSpec spec;
+    spec.name = "K";
+    spec.expression = "k";
+    spec.keyLength = 12;
+    CdxKeyBatch batch(12);
+    std::vector<std::string> middle;
+    std::uint32_t rec = 0;
+    for (char a = 'A'; a <= 'Z'; ++a)
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            const std::string x{a, b};
+            batch.add(x + "A", ++rec);
+            middle.push_back(x + "AB");
+            batch.add(middle.back(), ++rec);
+            batch.add(x + "AB      X", ++rec);
+        }
+    ASSERT_TRUE((*f)->addTag(spec, std::move(batch)));
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        std::string key = middle[i];
+        key.resize(12, ' ');
+        Status s = (*f)->remove("K", key, std::uint32_t(3 * i + 2));
+        ASSERT_TRUE(s) << i << ": " << s.message();
+    }
+    ASSERT_TRUE((*f)->verify());
+    f->reset();
+    auto again = CdxFile::open(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->verify());
+}
+
+} // namespace
+} // namespace zep::store
