@@ -66,6 +66,7 @@ Status Cursor::refresh()
 {
     if (m_eof || m_table->exclusive())
         return {};
+    m_table->dropReadAhead();
     return m_table->readRecord(m_recno, m_record);
 }
 
