@@ -361,7 +361,8 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
     Result<std::string> bytes = encode(m_table->codePage(), key);
     if (!bytes)
         return bytes.status();
-    m_walker.reset();
+    // The walker of the order is kept: its seek finds the key in the tree as it is now.
+    m_walkerOnRecord = true;
     Status s = ensureWalker();
     if (!s)
         return s;
