@@ -144,6 +144,14 @@ TEST(DamagedContainer, CatalogueFieldsOfAnotherTypeAreAnErrorAtOpen)
     EXPECT_EQ(db.status().code(), Code::TableCorrupt);
     EXPECT_NE(db.status().message().find("KADRY.DBC"), std::string::npos) << db.status().message();
     EXPECT_NE(db.status().message().find("OBJECTID"), std::string::npos) << db.status().message();
+    // A name field marked binary.
+    bytes[32 + 11] = 'I';
+    ASSERT_EQ(bytes.substr(32 + 3 * 32, 10), std::string("OBJECTNAME"));
+    bytes[32 + 3 * 32 + 18] = 0x04;
+    writeBytes(path, bytes);
+    db = Database::open(path, false);
+    ASSERT_FALSE(db);
+    EXPECT_NE(db.status().message().find("OBJECTNAME"), std::string::npos) << db.status().message();
 }
 
 TEST(DamagedContainer, AContainerWorksOnTheFileSystemItIsGiven)
