@@ -104,6 +104,9 @@ private:
     Status goEnd(bool top);
     Status ensureWalker();
     Status setDeleted(bool deleted);
+    // Before a change: end of file refused; the record's lock taken (true) unless exclusive or
+    // already held (false).
+    Result<bool> lockForChange();
 
     std::shared_ptr<Table> m_table;
     std::string m_record;

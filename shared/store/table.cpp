@@ -943,19 +943,31 @@ Result<bool> Table::lockHeaderShared()
     return true;
 }
 
+Status Table::recordInUse(std::uint32_t recno) const
+{
+    return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path +
+                                          "\" is in use by another user");
+}
+
+Result<bool> Table::lockForWrite(std::uint32_t recno)
+{
+    if (m_options.exclusive || m_locks->processHoldsRecord(recno))
+        return false;
+    Result<bool> got = m_locks->lockRecord(recno);
+    if (!got)
+        return got.status();
+    if (!*got)
+        return recordInUse(recno);
+    return true;
+}
+
 Status Table::lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                           std::uint32_t length)
 {
-    bool autoLock = false;
-    if (!m_options.exclusive && !m_locks->processHoldsRecord(recno)) {
-        Result<bool> got = m_locks->lockRecord(recno);
-        if (!got)
-            return got.status();
-        if (!*got)
-            return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
-                                                  m_path + "\" is in use by another user");
-        autoLock = true;
-    }
+    Result<bool> locked = lockForWrite(recno);
+    if (!locked)
+        return locked.status();
+    const bool autoLock = *locked;
     Status s = m_io->write(std::uint64_t(m_headerLength) +
                                std::uint64_t(recno - 1) * m_recordLength + offset,
                            bytes + offset, length);
@@ -989,16 +1001,10 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
     if (m_index && !m_options.exclusive) {
         // Other processes read the index while it changes: the record's lock is held from
         // the new keys going in until the old ones are out (see durability.h).
-        bool autoLock = false;
-        if (!m_locks->processHoldsRecord(recno)) {
-            Result<bool> got = m_locks->lockRecord(recno);
-            if (!got)
-                return got.status();
-            if (!*got)
-                return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
-                                                      m_path + "\" is in use by another user");
-            autoLock = true;
-        }
+        Result<bool> locked = lockForWrite(recno);
+        if (!locked)
+            return locked.status();
+        const bool autoLock = *locked;
         auto unlock = [&] {
             if (autoLock)
                 (void)m_locks->unlockRecord(recno);
@@ -1537,8 +1543,7 @@ Status Table::lockRecord(std::uint32_t recno)
     if (!got)
         return got.status();
     if (!*got)
-        return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path +
-                                              "\" is in use by another user");
+        return recordInUse(recno);
     return {};
 }
 

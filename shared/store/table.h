@@ -209,6 +209,11 @@ private:
     // The header lock of a shared table: true when taken here (to be released), false for an
     // exclusive table, which needs none; Code::FileLocked while another user holds it.
     Result<bool> lockHeaderShared();
+    // The record's lock for a write of a shared table: true when taken here (to be released),
+    // false when exclusive or already held in this process; Code::RecordLocked when another
+    // process holds it.
+    Result<bool> lockForWrite(std::uint32_t recno);
+    Status recordInUse(std::uint32_t recno) const; // Code::RecordLocked naming the record
     Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                        std::uint32_t length);
     bool memoPicture(int field) const;

@@ -21,6 +21,7 @@ namespace
 {
 
 using testing::readBytes;
+using testing::field;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -180,15 +181,6 @@ TEST(DamagedTable, NumbersOfNineteenAndTwentyDigitsReadAsTheirValue)
         ASSERT_EQ(v.kind(), Value::Kind::Number);
         EXPECT_DOUBLE_EQ(v.number(), want);
     }
-}
-
-FieldDesc field(const char* name, char type, int len)
-{
-    FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(len);
-    return f;
 }
 
 // KOD 1..n with memos, every third deleted, a tag on KOD.
