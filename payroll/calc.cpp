@@ -180,7 +180,8 @@ std::optional<double> ListCalculation::algorithmValue(int kod) const
     return m_algorithms[it->second].value;
 }
 
-bool ListCalculation::store(RecordBytes& row, double value, int width, int decimals, const QString& what)
+bool ListCalculation::store(const char* alias, RecordBytes& row, double value, int width, int decimals,
+                            const QString& what)
 {
     store::Table& table = row.table();
     const int field = table.fieldIndex("WARTOSC");
@@ -193,7 +194,13 @@ bool ListCalculation::store(RecordBytes& row, double value, int width, int decim
     }
     if (!row.isNull(field) && row.number(field) == value)
         return true;
-    return !reported(row.write(field, value), table);
+    if (reported(row.write(field, value), table))
+        return false;
+    // The work area standing on the record reads it afresh.
+    Cursor& c = *m_session.cursor(alias);
+    if (!c.eof() && c.recno() == row.recno())
+        (void)c.go(row.recno());
+    return true;
 }
 
 void ListCalculation::policz_dla(int employee)
@@ -209,7 +216,7 @@ void ListCalculation::policz_dla(int employee)
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
-        if (store(row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+        if (store("ALG", row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
             a.value = value;
     }
     publishDescription();
@@ -227,7 +234,7 @@ void ListCalculation::policz_dla(int employee)
         else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
             value = it->second.amount;
         value = roundDecimal(value, 4);
-        if (store(row, value, 14, 4,
+        if (store("PSKL", row, value, 14, 4,
                   QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                       QString::number(component) + u')')) {
             if (Standing& first = m_standing[component]; first.recno == recno)
@@ -340,7 +347,7 @@ void ListCalculation::writeList(int employee)
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        store(row, roundDecimal(value, 2), 10, 2,
+        store("LSS", row, roundDecimal(value, 2), 10, 2,
               QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                   QString::number(component) + u')');
     }

@@ -115,7 +115,7 @@ private:
     double computedValue(const Component& c) const;
     // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
     // and stored as 0. False when the table refused the write.
-    bool store(RecordBytes& row, double value, int width, int decimals, const QString& what);
+    bool store(const char* alias, RecordBytes& row, double value, int width, int decimals, const QString& what);
     bool indexStanding();
     void loadStanding(int employee);
     void writeList(int employee);

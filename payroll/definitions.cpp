@@ -114,8 +114,10 @@ SaveResult saveComponent(Cursor& skl, const ComponentPanel& p)
     put("KOD_ZUS", txt(p.kodZus.toUpper()));
     if (s)
         s = row.commit();
-    if (s)
+    if (s) {
+        (void)skl.go(row.recno()); // the work area reads the record as stored
         return SaveResult::Saved;
+    }
     dialogs().message(QStringLiteral("Nie udało się zapisać zmian składnika ") + QString::number(p.pozycja) +
                           QStringLiteral(" - spróbuj ponownie za kilka sekund..."),
                       QStringLiteral("Przykro mi..."), 48, 0);
