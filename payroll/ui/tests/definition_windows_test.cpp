@@ -3,6 +3,7 @@
 #include "payroll/ui/def_ind.h"
 #include "payroll/ui/def_skl.h"
 #include "payroll/ui/get_sz.h"
+#include "personnel/ui/later.h"
 #include "shared/ui/cursor_grid_model.h"
 #include "testsupport/qt_app.h"
 
@@ -179,6 +180,24 @@ TEST_F(DefinitionWindows, TheEditorRefusesADuplicateAndKeepsTheCount)
     EXPECT_EQ(editor.items()[0].kod, 13);
 }
 
+TEST_F(DefinitionWindows, TheEmployeePickerFillsTheNumberUnlessCancelled)
+{
+    pub().declare(QStringLiteral("glob_ktr"), 0.0);
+    addRecord(cursor("PRAC"), {{"KOD", 7}, {"IMIE", text("Jan")}, {"NAZWISKO", text("Nowak")}});
+    int picked = 0;
+    mainZepTargets().get_prac = [&picked](int) { pub().set(QStringLiteral("glob_ktr"), double(picked)); };
+    def_szab editor(TemplateType::Employees, QStringLiteral("PR"), QStringLiteral("PRAC"), session());
+    editor.show();
+    child<QSpinBox>(editor, "pole_kod")->setValue(3);
+    click(editor, "bt_prac"); // cancelled: 0 comes back
+    EXPECT_EQ(child<QSpinBox>(editor, "pole_kod")->value(), 3);
+    picked = 7;
+    click(editor, "bt_prac");
+    EXPECT_EQ(child<QSpinBox>(editor, "pole_kod")->value(), 7);
+    EXPECT_EQ(child<QLabel>(editor, "lb_opis")->text(), QStringLiteral("Nowak Jan"));
+    mainZepTargets().get_prac = nullptr;
+}
+
 TEST_F(DefinitionWindows, IndividualValuesAreStoredOnMovingAndAskedForOnTheCloseBox)
 {
     component(5, "D");
@@ -221,6 +240,28 @@ TEST_F(DefinitionWindows, IndividualValuesAreStoredOnMovingAndAskedForOnTheClose
     shown.answers = {Answer::Yes};
     again.close();
     EXPECT_DOUBLE_EQ(value("PSKL", "KOD", 2, "WARTOSC", "SKLADNIK", 5), 17.5);
+}
+
+} // namespace
+} // namespace zep::payroll
+
+#include "payroll/ui/definition_windows.h"
+
+namespace zep::payroll {
+namespace {
+
+TEST(DefinitionWindowHandles, EachSetWindowOpensOnceAndIsClosedBeforeAPreparation)
+{
+    zep::testing::testApp();
+    QWidget* first = open_def_alg();
+    EXPECT_EQ(open_def_alg(), first);
+    QWidget* parameters = open_def_par();
+    EXPECT_NE(parameters, first);
+    EXPECT_TRUE(handles().isWindow(QStringLiteral("alg_obj")));
+    close_definition_windows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(handles().isWindow(QStringLiteral("alg_obj")));
+    EXPECT_FALSE(handles().isWindow(QStringLiteral("par_obj")));
 }
 
 } // namespace
