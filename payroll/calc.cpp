@@ -115,6 +115,15 @@ ListCalculation::ListCalculation(store::Session& session, int year, int month, c
     m_ready = load();
 }
 
+bool ListCalculation::fromTop(Cursor& c, const QString& failure)
+{
+    if (reported(c.setOrder(1), c) || reported(c.goTop(), c)) {
+        m_error = failure;
+        return false;
+    }
+    return true;
+}
+
 bool ListCalculation::load()
 {
     for (const char* alias : {"ALG", "PAR", "SKL", "PSKL", "LSS"}) {
@@ -124,10 +133,8 @@ bool ListCalculation::load()
         }
     }
     Cursor& alg = *m_session.cursor("ALG");
-    if (reported(alg.setOrder(1), alg) || reported(alg.goTop(), alg)) {
-        m_error = QStringLiteral("Nie można odczytać zestawu algorytmów");
+    if (!fromTop(alg, QStringLiteral("Nie można odczytać zestawu algorytmów")))
         return false;
-    }
     for (; !alg.eof(); (void)alg.skip()) {
         Algorithm a;
         a.kod = int(number(alg, "KOD"));
@@ -139,17 +146,13 @@ bool ListCalculation::load()
         m_algorithms.push_back(a);
     }
     Cursor& par = *m_session.cursor("PAR");
-    if (reported(par.setOrder(1), par) || reported(par.goTop(), par)) {
-        m_error = QStringLiteral("Nie można odczytać zestawu parametrów");
+    if (!fromTop(par, QStringLiteral("Nie można odczytać zestawu parametrów")))
         return false;
-    }
     for (; !par.eof(); (void)par.skip())
         m_parameters.emplace(int(number(par, "KOD")), number(par, "WARTOSC"));
     Cursor& skl = *m_session.cursor("SKL");
-    if (reported(skl.setOrder(1), skl) || reported(skl.goTop(), skl)) {
-        m_error = QStringLiteral("Nie można odczytać składników");
+    if (!fromTop(skl, QStringLiteral("Nie można odczytać składników")))
         return false;
-    }
     for (; !skl.eof(); (void)skl.skip()) {
         Component c;
         c.kind = text(skl, "RODZAJ");
