@@ -772,6 +772,9 @@ Status Table::mendIndex()
     bool locked = false;
     if (!m_options.exclusive) {
         Status s = lockFile();
+        // Another user at work on the table: the mark stays for the next open to mend.
+        if (s.code() == Code::FileLocked)
+            return {};
         if (!s)
             return s;
         locked = true;
