@@ -812,6 +812,9 @@ struct CdxFile::Impl {
             const Node* found = t->nodes.find(off);
             if (!found || !found->dirty) continue; // freed since, or twice
             const Node& n = *found;
+            if (!n.leaf && n.kids.size() != n.count())
+                return damaged("node at offset " + std::to_string(off) + " of tag " + tagLabel(*t) +
+                               " lost its children");
             if (overfull(*t, n))
                 return damaged("node at offset " + std::to_string(off) + " of tag " +
                                tagLabel(*t) + " cannot hold its keys");
@@ -897,7 +900,8 @@ struct CdxFile::Impl {
         if (!r) return r.status();
         Node* n = *r;
         while (!n->leaf) {
-            if (n->count() == 0) return damaged("empty interior node in tag " + tagLabel(t));
+            if (n->count() == 0 || n->kids.size() != n->count())
+                return damaged("empty interior node in tag " + tagLabel(t));
             if (steps.size() > 64) return damaged("tree too deep in tag " + tagLabel(t));
             std::size_t i = lowerEntry(t, *n, key, rec);
             if (i == n->count()) i = n->count() - 1;
@@ -905,6 +909,10 @@ struct CdxFile::Impl {
             auto c = node(t, n->kids[i]);
             if (!c) return c.status();
             n = *c;
+            // A damaged tree whose child is a node of the path above: a change there would
+            // alter the parent as its own child.
+            for (const Step& up : steps)
+                if (up.node == n) return damaged("tree of tag " + tagLabel(t) + " loops");
         }
         leaf = n;
         pos = lowerEntry(t, *n, key, rec);
@@ -921,7 +929,8 @@ struct CdxFile::Impl {
         Node* n = *r;
         int depth = 0;
         while (!n->leaf) {
-            if (n->count() == 0 || ++depth > 64) return damaged("bad interior node in tag " + tagLabel(t));
+            if (n->count() == 0 || n->kids.size() != n->count() || ++depth > 64)
+                return damaged("bad interior node in tag " + tagLabel(t));
             r = node(t, last ? n->kids.back() : n->kids.front());
             if (!r) return r;
             n = *r;
@@ -1156,6 +1165,7 @@ struct CdxFile::Impl {
             auto lr = node(t, s.node->kids[s.index - 1]);
             if (!lr) return lr.status();
             Node* l = *lr;
+            if (!l->leaf) return damaged("a leaf beside an interior node in tag " + tagLabel(t));
             Node joined;
             joined.leaf = true;
             joined.keys = l->keys;

@@ -160,7 +160,8 @@ public:
     // flushed (its index may then lack some of them).
     bool needsIndexMend() const { return m_mend; }
     // Rebuilds the index of such a table (under the file lock when shared) and clears the
-    // mark; nothing to do otherwise. Called when the index is attached.
+    // mark; nothing to do otherwise, or while another user holds a lock of the table (the
+    // next open mends it). Called when the index is attached.
     Status mendIndex();
 
     // One attempt each, never waiting. Not obtained because another process holds it:

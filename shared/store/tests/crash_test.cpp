@@ -394,3 +394,41 @@ TEST(Concurrency, FourProcessesAppendAndReplaceUnderLocks)
 
 } // namespace
 } // namespace zep::store
+
+namespace zep::store
+{
+namespace
+{
+
+TEST(SharedReads, ARecordReadAheadIsReadAgainBeforeItIsChanged)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    {
+        auto t = openIndexed(path, true);
+        ASSERT_TRUE(t);
+        Cursor c(t);
+        for (int k = 1; k <= 3; ++k)
+            ASSERT_TRUE(writeRecord(c, k));
+    }
+    // Two work areas on the table, as two users would have it.
+    auto mine = openIndexed(path, false);
+    auto other = openIndexed(path, false);
+    ASSERT_TRUE(mine && other);
+    Cursor c(mine);
+    ASSERT_TRUE(c.goTop());
+    ASSERT_TRUE(c.skip()); // record 2, and 3 read with it
+    Cursor o(other);
+    ASSERT_TRUE(o.go(3));
+    ASSERT_TRUE(o.replace("NAZWA", name(3, true)));
+    ASSERT_TRUE(c.skip());
+    ASSERT_EQ(c.recno(), 3u);
+    ASSERT_TRUE(c.replace("UWAGI", memo(30)));
+    ASSERT_TRUE(c.refresh());
+    std::string n = c.get("NAZWA")->text();
+    EXPECT_EQ(n.substr(0, n.find(' ')), name(3, true));
+    EXPECT_EQ(c.get("UWAGI")->text(), memo(30));
+}
+
+} // namespace
+} // namespace zep::store
