@@ -1,7 +1,9 @@
 #include "shared/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -164,7 +166,16 @@ QWidget* QtDialogs::waitWindow() const
 
 QString QtDialogs::chooseFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(parentWindow(), title, startFolder);
+    // A proposed folder that does not exist yet cannot be chosen in the chooser: it opens in
+    // the nearest folder that exists, where the new one can be made or another chosen.
+    QString start = QDir::cleanPath(startFolder);
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString up = QFileInfo(start).path();
+        if (up == start)
+            break;
+        start = up;
+    }
+    return QFileDialog::getExistingDirectory(parentWindow(), title, start);
 }
 
 } // namespace zep
