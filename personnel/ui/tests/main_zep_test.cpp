@@ -435,6 +435,11 @@ TEST_F(MainWindow, InfoWritesAndOpensTheReminderFile)
     clickRow(rowOfKod(12));
     click("bt_info");
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // No program to open it (the offscreen desktop has none): the user is told where it is.
+    click("bt_info");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("pr_info.txt")));
     QDir::setCurrent(previous);
 
     ASSERT_EQ(opened.urls.size(), 1);
