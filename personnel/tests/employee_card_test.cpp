@@ -3,11 +3,9 @@
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "shared/lib/dialog_port.h"
+#include "testsupport/held_elsewhere.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zep;
 using namespace zep::personnel;
@@ -186,23 +184,9 @@ TEST(EmployeeCard, TwoWorkstationsNeverTakeTheSameCode)
     addRecord(prac, {{"KOD", 5}, {"NAZWA", "X"}});
     ASSERT_TRUE(prac.flush());
 
-    int toChild[2];
-    int toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // The other workstation: its own open of the table, holding the file lock.
-        auto table = store::Table::open(data.file("PRAC.DBF"));
-        char c = table && (*table)->lockFile() ? 'L' : 'E';
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char got = 0;
-    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
-    ASSERT_EQ(got, 'L');
+    // The other workstation: its own open of the table, holding the file lock.
+    zep::testing::HeldElsewhere other(data.file("PRAC.DBF"), zep::testing::HeldElsewhere::Lock::File);
+    ASSERT_TRUE(other.holding());
 
     ScopedScriptedDialogs dialogs;
     Card card = typedCard(QStringLiteral("Nowak"), kAccount);
@@ -210,11 +194,7 @@ TEST(EmployeeCard, TwoWorkstationsNeverTakeTheSameCode)
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(*prac.recordCount(), 1u);
 
-    const char go = 'G';
-    (void)!::write(toChild[1], &go, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(toChild[0]); ::close(toChild[1]); ::close(toParent[0]); ::close(toParent[1]);
+    other.release();
 
     // Released, the save goes through with the next code.
     dialogs.shown.clear();

@@ -135,6 +135,8 @@ private:
     void loadFromEnd(bool bottom);
     // Appends up to a chunk after the last row; the number appended.
     int appendChunk();
+    // Up to a chunk of rows before the first row or after the last; the number put there.
+    int fetchChunk(bool before);
     void push(std::uint32_t recno, bool front);
     const CachedRow& cached(std::uint32_t recno) const;
     bool fail(const store::Status& s);
