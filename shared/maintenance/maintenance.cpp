@@ -390,17 +390,16 @@ void Maintenance::test_dbf2(const QString& tableName)
             setRepThis(true); // a table left out of the container is not verified
     };
 
-    // The definition as a table of fields, one row per field text.
-    const std::string tmpS = file(std::string(kScratchFields) + ".DBF");
+    // The definition as a table of fields, one row per field text (in memory: it never needs
+    // to reach the disk).
+    const std::string tmpS = std::string(kScratchFields) + ".DBF";
     std::vector<store::FieldDesc> layout;
     {
-        const Status created = store::Table::create(
-            tmpS, specOf({{"FIELD_NAME", 'C', 0, 10, 0, 0},
-                          {"FIELD_TYPE", 'C', 0, 1, 0, 0},
-                          {"FIELD_LEN", 'N', 0, 3, 0, 0},
-                          {"FIELD_DEC", 'N', 0, 3, 0, 0}}));
-        auto scratch = created ? store::Table::open(tmpS, {true, false})
-                               : store::Result<std::shared_ptr<store::Table>>(created);
+        auto scratch = store::Table::createTemporary(
+            kScratchFields, specOf({{"FIELD_NAME", 'C', 0, 10, 0, 0},
+                                    {"FIELD_TYPE", 'C', 0, 1, 0, 0},
+                                    {"FIELD_LEN", 'N', 0, 3, 0, 0},
+                                    {"FIELD_DEC", 'N', 0, 3, 0, 0}}));
         if (!scratch) {
             dialogs().message(tableName);
             report(scratch.status(), tmpS, "CREATE TABLE TMP_S", proc);
@@ -452,16 +451,17 @@ void Maintenance::test_dbf2(const QString& tableName)
             removeFile(akuku);
             removeFile(memoOf(akuku));
         };
-        if (!report(store::Table::create(akuku, specOf(layout)), akuku, "CREATE TABLE AKUKU", proc)) {
+        // The definition's layout as the engine lays it out (memo references, offsets), made
+        // in memory; AKUKU reaches the disk only when the table is converted.
+        auto probe = store::Table::createTemporary(kScratchTable, specOf(layout));
+        if (!report(probe.status(), akuku, "CREATE TABLE AKUKU", proc)) {
             if (!m_ended)
                 setRepThis(true);
             finish();
             return;
         }
-        // The definition's layout as the engine lays it out (memo references, offsets).
-        std::vector<store::FieldDesc> defined;
-        if (auto fresh = store::Table::open(akuku, {true, false}))
-            defined = (*fresh)->fields();
+        const std::vector<store::FieldDesc> defined = (*probe)->fields();
+        probe->reset();
 
         report(store::freeTable(path), path, "FREE TABLE", proc);
         if (m_ended)
@@ -491,7 +491,9 @@ void Maintenance::test_dbf2(const QString& tableName)
         } else {
             dialogs().wait(q(fs::path(path).filename().string()) +
                            QStringLiteral("   Konwersja danych"));
-            if (!convertTable(tableName, path, akuku) && !m_ended)
+            const bool made = report(store::Table::create(akuku, specOf(layout)), akuku,
+                                     "CREATE TABLE AKUKU", proc);
+            if ((!made || !convertTable(tableName, path, akuku)) && !m_ended)
                 setRepThis(true);
             dropScratch();
         }
