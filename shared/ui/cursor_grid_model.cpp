@@ -69,15 +69,10 @@ CursorGridModel::~CursorGridModel() = default;
 void CursorGridModel::setTable(std::shared_ptr<store::Table> table, int order)
 {
     beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_atTop = m_atEnd = true;
+    clearRows();
     m_cursor.reset();
     m_table = std::move(table);
     m_order = 0;
-    m_error = {};
     if (m_table) {
         m_cursor = std::make_unique<store::Cursor>(m_table);
         m_cursor->setShowDeleted(m_showDeleted);
@@ -206,12 +201,7 @@ void CursorGridModel::push(std::uint32_t recno, bool front)
 void CursorGridModel::load(std::uint32_t recno)
 {
     beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_atTop = m_atEnd = true;
-    m_error = {};
+    clearRows();
     if (!m_cursor) {
         endResetModel();
         return;
@@ -293,30 +283,33 @@ void CursorGridModel::loadFromEnd(bool bottom)
     m_atEnd = false;
 }
 
-void CursorGridModel::goTop()
+void CursorGridModel::clearRows()
 {
-    beginResetModel();
     m_rows.clear();
     m_seq.clear();
     m_cache.clear();
     m_first = 0;
+    m_atTop = m_atEnd = true;
     m_error = {};
+}
+
+void CursorGridModel::loadEnd(bool bottom)
+{
+    beginResetModel();
+    clearRows();
     if (m_cursor)
-        loadFromEnd(false);
+        loadFromEnd(bottom);
     endResetModel();
+}
+
+void CursorGridModel::goTop()
+{
+    loadEnd(false);
 }
 
 void CursorGridModel::goBottom()
 {
-    beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_error = {};
-    if (m_cursor)
-        loadFromEnd(true);
-    endResetModel();
+    loadEnd(true);
 }
 
 int CursorGridModel::appendChunk()
