@@ -153,6 +153,12 @@ bool checkAdminId(const QString& typed)
     return checkAdminId(typed, std::get<QString>(*stored));
 }
 
+bool adminIdSet()
+{
+    const PubValue* stored = pub().find(QStringLiteral("line_haslo"));
+    return stored && typeOf(*stored) == PubType::Text && !std::get<QString>(*stored).trimmed().isEmpty();
+}
+
 std::optional<IdentityAnswer> ScriptedIdentityPrompt::askIdentity()
 {
     ++asked;

@@ -53,6 +53,8 @@ QString hashAdminId(const QString& id);
 bool checkAdminId(const QString& typed, const QString& stored);
 // The same against the installation's `line_haslo`.
 bool checkAdminId(const QString& typed);
+// Whether the installation has its administrator identifier (`line_haslo` not empty).
+bool adminIdSet();
 
 // What a fresh installation is asked on its first start.
 struct IdentityAnswer {

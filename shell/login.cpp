@@ -312,7 +312,7 @@ LoginLogic::Step LoginLogic::succeed(View& view, const QString& ident, const QSt
         first = false;
     }
 
-    if (m_memory.folderExists() &&
+    if (m_memory.ensureFolder() &&
         (ident != m_remembered.login.trimmed() || password != m_remembered.password.trimmed() ||
          m_remembered.login.trimmed().isEmpty() || m_remembered.password.trimmed().isEmpty()))
         m_memory.write(today(), ident, password);

@@ -82,6 +82,21 @@ bool LoginMemory::folderExists() const
     return !m_folder.isEmpty() && QFileInfo(m_folder).isDir();
 }
 
+bool LoginMemory::ensureFolder() const
+{
+    if (folderExists())
+        return true;
+#ifdef Q_OS_WIN
+    return false;
+#else
+    const QString root = QDir::cleanPath(drivesRoot());
+    const QString folder = QDir::cleanPath(m_folder);
+    if (root.isEmpty() || !folder.startsWith(root + u'/'))
+        return false;
+    return QDir().mkpath(folder);
+#endif
+}
+
 QString LoginMemory::fileFor(const QDate& day) const
 {
     return findFile(m_folder, day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".has"));
@@ -112,7 +127,7 @@ std::optional<RememberedLogin> LoginMemory::read(const QDate& day) const
 bool LoginMemory::write(const QDate& day, const QString& login, const QString& password,
                         QString* error) const
 {
-    if (!folderExists())
+    if (!ensureFolder())
         return false;
     const std::optional<QString> sealed = seal(password.trimmed());
     if (!sealed) {

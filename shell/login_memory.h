@@ -36,6 +36,10 @@ public:
     static QString currentOsUser();
 
     bool folderExists() const;
+    // The folder exists, or is made now when it lies in the folder of drives that stands in
+    // for the drive letters of settings on this system (the program's own tree; a folder of
+    // a real drive is never made here). False when there is no folder to write to.
+    bool ensureFolder() const;
     QString fileFor(const QDate& day) const; // the day's file (whether it exists or not)
 
     // The pair of `day`'s file. Nothing when the file is missing or damaged, when it belongs

@@ -1,6 +1,7 @@
 #include "personnel/dictionary.h"
 #include "personnel/fields.h"
 #include "personnel/tests/fixture.h"
+#include "testsupport/held_elsewhere.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/store/cursor.h"
 
@@ -10,7 +11,7 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
-using zep::personnel::testing::LockedElsewhere;
+using zep::testing::HeldElsewhere;
 
 namespace {
 
@@ -162,8 +163,8 @@ TEST(TaxOfficeNumbers, NotNumberedWhileAnotherWorkstationHoldsTheTable)
     ASSERT_TRUE(urz.flush());
     const DictDef& def = dictDef(DictKind::TaxOffice);
     ScopedScriptedDialogs port;
-    LockedElsewhere other(data.file("URZAD.DBF"));
-    ASSERT_TRUE(other.held());
+    HeldElsewhere other(data.file("URZAD.DBF"), HeldElsewhere::Lock::File);
+    ASSERT_TRUE(other.holding());
     EXPECT_EQ(saveEntry(urz, def, DictMode::New, emptyEntry(def), 0, QString(), kNow), DictSaveResult::Busy);
     EXPECT_EQ(port.messages().size(), 1);
     EXPECT_EQ(*urz.recordCount(), 1u);

@@ -3,15 +3,14 @@
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "shared/lib/dialog_port.h"
+#include "testsupport/held_elsewhere.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
-using zep::personnel::testing::LockedElsewhere;
 
 namespace {
 
@@ -185,8 +184,9 @@ TEST(EmployeeCard, TwoWorkstationsNeverTakeTheSameCode)
     addRecord(prac, {{"KOD", 5}, {"NAZWA", "X"}});
     ASSERT_TRUE(prac.flush());
 
-    LockedElsewhere other(data.file("PRAC.DBF"));
-    ASSERT_TRUE(other.held());
+    // The other workstation: its own open of the table, holding the file lock.
+    zep::testing::HeldElsewhere other(data.file("PRAC.DBF"), zep::testing::HeldElsewhere::Lock::File);
+    ASSERT_TRUE(other.holding());
 
     ScopedScriptedDialogs dialogs;
     Card card = typedCard(QStringLiteral("Nowak"), kAccount);

@@ -3,6 +3,7 @@
 #include "personnel/fields.h"
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
+#include "testsupport/held_elsewhere.h"
 #include "shared/lib/dialog_port.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
-using zep::personnel::testing::LockedElsewhere;
+using zep::testing::HeldElsewhere;
 using zep::personnel::testing::addRecord;
 
 namespace {
@@ -166,8 +167,8 @@ TEST_F(Employment, ShortCardSaveRefusesATakenCode)
     EXPECT_EQ(trimmedOf(*prac, "TELEFON"), QStringLiteral("123"));
 
     // Another workstation adding at the same moment: refused, nothing appended.
-    LockedElsewhere other(data.file("PRAC.DBF"));
-    ASSERT_TRUE(other.held());
+    HeldElsewhere other(data.file("PRAC.DBF"), HeldElsewhere::Lock::File);
+    ASSERT_TRUE(other.holding());
     card.kod = 9;
     EXPECT_EQ(saveShortCard(*prac, CardMode::New, card), ShortSaveResult::Busy);
     EXPECT_EQ(*prac->recordCount(), 3u);

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include <utility>
 
@@ -65,50 +63,5 @@ inline void addRecord(store::Cursor& cursor,
     }
 }
 
-// Another workstation: a process of its own that opens `path` and holds the table's file lock
-// until the object goes away. held() tells whether it got the lock.
-class LockedElsewhere {
-public:
-    explicit LockedElsewhere(const std::string& path)
-    {
-        if (::pipe(m_toChild) != 0 || ::pipe(m_toParent) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            auto table = store::Table::open(path);
-            char c = table && (*table)->lockFile() ? 'L' : 'E';
-            (void)!::write(m_toParent[1], &c, 1);
-            (void)!::read(m_toChild[0], &c, 1);
-            ::_exit(0);
-        }
-        char got = 0;
-        m_held = m_pid > 0 && ::read(m_toParent[0], &got, 1) == 1 && got == 'L';
-    }
-    ~LockedElsewhere() { release(); }
-    LockedElsewhere(const LockedElsewhere&) = delete;
-    LockedElsewhere& operator=(const LockedElsewhere&) = delete;
-
-    bool held() const { return m_held; }
-    // The other workstation lets go of the table and ends.
-    void release()
-    {
-        if (m_pid <= 0)
-            return;
-        const char go = 'G';
-        (void)!::write(m_toChild[1], &go, 1);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        for (int fd : {m_toChild[0], m_toChild[1], m_toParent[0], m_toParent[1]})
-            ::close(fd);
-        m_pid = -1;
-        m_held = false;
-    }
-
-private:
-    int m_toChild[2] = {-1, -1};
-    int m_toParent[2] = {-1, -1};
-    pid_t m_pid = -1;
-    bool m_held = false;
-};
 
 } // namespace zep::personnel::testing

@@ -736,8 +736,11 @@ void main_zep::onInfo()
         dialogs().message(QStringLiteral("Nie można zapisać pliku ") + path, kNothing, 48, 4000);
         return;
     }
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path) && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        dialogs().message(QStringLiteral("Plik przypomnień został zapisany, ale żaden program nie "
+                                         "potrafi go otworzyć. Otwórz go sam: ") +
+                              QDir::toNativeSeparators(path),
+                          kNothing, 48);
 }
 
 void main_zep::onKoniec()

@@ -177,7 +177,7 @@ auto recordSource(store::Table& table)
 
 } // namespace
 
-Maintenance::Maintenance(MaintenanceEnv env) : m_env(std::move(env)) {}
+Maintenance::Maintenance(MaintenanceEnv env) : m_env(std::move(env)), m_fs(store::posixFileSystem()) {}
 
 Maintenance::~Maintenance() = default;
 
@@ -236,7 +236,7 @@ void Maintenance::closeAll()
 bool Maintenance::openContainer()
 {
     closeAll();
-    auto dbc = store::Database::open(file(std::string(kContainer) + ".DBC"), true);
+    auto dbc = store::Database::open(file(std::string(kContainer) + ".DBC"), true, m_fs);
     if (!dbc) {
         report(dbc.status(), file(std::string(kContainer) + ".DBC"), "OPEN DATABASE ZEP EXCLUSIVE",
                "wer_struc");
@@ -264,10 +264,31 @@ bool Maintenance::wer_struc()
                 removeFile(file(n));
     }
 
+    // A folder with neither container nor tables is built from nothing: nothing in it is
+    // worth the disk's wait at every step, so each file goes to the disk once, before the
+    // version file (see BatchedSyncFileSystem). Anything else keeps every step durable.
+    bool fresh = !containerPresent();
+    for (const std::string& name : schema::def_bazy())
+        fresh = fresh && tableFile(name).empty();
+    if (fresh) {
+        if (!m_batch)
+            m_batch = std::make_shared<BatchedSyncFileSystem>(store::posixFileSystem());
+        m_fs = m_batch;
+    }
+    struct Durable {
+        Maintenance& m;
+        ~Durable()
+        {
+            if (m.m_batch)
+                (void)m.m_batch->syncAll();
+            m.m_fs = store::posixFileSystem();
+        }
+    } durable{*this};
+
     if (!containerPresent()) {
         for (const char* name : kContainerFiles)
             removeFile(store::findIgnoringCase(*store::posixFileSystem(), folder, name));
-        const Status created = store::Database::create(file(kContainer), true);
+        const Status created = store::Database::create(file(kContainer), true, m_fs);
         report(created, file(kContainer), "CREATE DATABASE ZEP", "wer_struc");
         if (m_ended)
             return false;
@@ -319,6 +340,13 @@ bool Maintenance::wer_struc()
                     if (!pub().declared(QStringLiteral("ver_opis")))
                         setVar("ver_opis", QStringLiteral("Davod o rezuv"));
                     QString error;
+                    // Every file of a folder built from nothing on the disk first.
+                    closeAll();
+                    if (m_batch && !report(m_batch->syncAll(), m_env.folder.toStdString(),
+                                           "FLUSH", "wer_struc")) {
+                        return false;
+                    }
+                    m_fs = store::posixFileSystem();
                     if (saveMem(q(file("VERSION.MEM")), QStringLiteral("ver_*"), pub(), &error)) {
                         clean = true;
                     } else {
@@ -390,17 +418,16 @@ void Maintenance::test_dbf2(const QString& tableName)
             setRepThis(true); // a table left out of the container is not verified
     };
 
-    // The definition as a table of fields, one row per field text.
-    const std::string tmpS = file(std::string(kScratchFields) + ".DBF");
+    // The definition as a table of fields, one row per field text (in memory: it never needs
+    // to reach the disk).
+    const std::string tmpS = std::string(kScratchFields) + ".DBF";
     std::vector<store::FieldDesc> layout;
     {
-        const Status created = store::Table::create(
-            tmpS, specOf({{"FIELD_NAME", 'C', 0, 10, 0, 0},
-                          {"FIELD_TYPE", 'C', 0, 1, 0, 0},
-                          {"FIELD_LEN", 'N', 0, 3, 0, 0},
-                          {"FIELD_DEC", 'N', 0, 3, 0, 0}}));
-        auto scratch = created ? store::Table::open(tmpS, {true, false})
-                               : store::Result<std::shared_ptr<store::Table>>(created);
+        auto scratch = store::Table::createTemporary(
+            kScratchFields, specOf({{"FIELD_NAME", 'C', 0, 10, 0, 0},
+                                    {"FIELD_TYPE", 'C', 0, 1, 0, 0},
+                                    {"FIELD_LEN", 'N', 0, 3, 0, 0},
+                                    {"FIELD_DEC", 'N', 0, 3, 0, 0}}));
         if (!scratch) {
             dialogs().message(tableName);
             report(scratch.status(), tmpS, "CREATE TABLE TMP_S", proc);
@@ -452,21 +479,22 @@ void Maintenance::test_dbf2(const QString& tableName)
             removeFile(akuku);
             removeFile(memoOf(akuku));
         };
-        if (!report(store::Table::create(akuku, specOf(layout)), akuku, "CREATE TABLE AKUKU", proc)) {
+        // The definition's layout as the engine lays it out (memo references, offsets), made
+        // in memory; AKUKU reaches the disk only when the table is converted.
+        auto probe = store::Table::createTemporary(kScratchTable, specOf(layout));
+        if (!report(probe.status(), akuku, "CREATE TABLE AKUKU", proc)) {
             if (!m_ended)
                 setRepThis(true);
             finish();
             return;
         }
-        // The definition's layout as the engine lays it out (memo references, offsets).
-        std::vector<store::FieldDesc> defined;
-        if (auto fresh = store::Table::open(akuku, {true, false}))
-            defined = (*fresh)->fields();
+        const std::vector<store::FieldDesc> defined = (*probe)->fields();
+        probe->reset();
 
-        report(store::freeTable(path), path, "FREE TABLE", proc);
+        report(store::freeTable(path, m_fs), path, "FREE TABLE", proc);
         if (m_ended)
             return;
-        auto stored = store::Table::open(path, {true, false});
+        auto stored = store::Table::open(path, {true, false}, m_fs);
         if (!stored) {
             report(stored.status(), path, "USE EXCLUSIVE", proc);
             dropScratch();
@@ -484,20 +512,22 @@ void Maintenance::test_dbf2(const QString& tableName)
             // built again; the tag pass rebuilds all of them from the list, so it goes.
             const std::string index = store::structuralIndexPath(path);
             if (fs::exists(index)) {
-                auto opened = store::CdxIndex::open(index, storedFields, true);
+                auto opened = store::CdxIndex::open(index, storedFields, true, false, m_fs);
                 if (!opened && opened.status().code() == Code::IndexMismatch)
                     removeFile(index);
             }
         } else {
             dialogs().wait(q(fs::path(path).filename().string()) +
                            QStringLiteral("   Konwersja danych"));
-            if (!convertTable(tableName, path, akuku) && !m_ended)
+            const bool made = report(store::Table::create(akuku, specOf(layout), m_fs), akuku,
+                                     "CREATE TABLE AKUKU", proc);
+            if ((!made || !convertTable(tableName, path, akuku)) && !m_ended)
                 setRepThis(true);
             dropScratch();
         }
     } else {
         const std::string created = file(name + ".DBF");
-        if (!report(store::Table::create(created, specOf(layout)), created, "CREATE TABLE", proc) &&
+        if (!report(store::Table::create(created, specOf(layout), m_fs), created, "CREATE TABLE", proc) &&
             !m_ended)
             setRepThis(true);
     }
@@ -520,10 +550,10 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
 
     // The table and AKUKU, both opened exclusive; false (reported) when either will not open.
     auto openBoth = [&](std::shared_ptr<store::Table>& table, std::shared_ptr<store::Table>& copy) {
-        auto opened = store::Table::open(path, {true, false});
+        auto opened = store::Table::open(path, {true, false}, m_fs);
         if (!opened)
             return report(opened.status(), path, "USE EXCLUSIVE", proc);
-        auto openedCopy = store::Table::open(akuku, {true, false});
+        auto openedCopy = store::Table::open(akuku, {true, false}, m_fs);
         if (!openedCopy)
             return report(openedCopy.status(), akuku, "USE AKUKU EXCLUSIVE", proc);
         table = std::move(*opened);
@@ -707,7 +737,7 @@ void Maintenance::dod_bazy()
         const std::string path = tableFile(name);
         if (path.empty())
             continue;
-        report(store::freeTable(path), path, "FREE TABLE", "dod_bazy");
+        report(store::freeTable(path, m_fs), path, "FREE TABLE", "dod_bazy");
         if (m_ended)
             return;
         if (!m_dbc->hasTable(name))
@@ -734,7 +764,7 @@ void Maintenance::pack_dat()
         if (path.empty())
             continue;
         dialogs().wait(q(name));
-        auto t = store::Table::open(path, {true, false});
+        auto t = store::Table::open(path, {true, false}, m_fs);
         if (!t) {
             report(t.status(), path, "USE EXCLUSIVE", "pack_dat");
             if (m_ended)
@@ -743,7 +773,7 @@ void Maintenance::pack_dat()
         }
         const std::shared_ptr<store::Table> shared = *t;
         store::Table& table = *shared;
-        if (Status s = store::attachStructuralIndex(table); !s)
+        if (Status s = store::attachStructuralIndex(table, m_fs); !s)
             report(s, path, "USE EXCLUSIVE", "pack_dat");
         if (m_ended)
             return;
@@ -752,11 +782,11 @@ void Maintenance::pack_dat()
         for (const auto& f : table.fields())
             if (!(f.flags & 0x01))
                 fields.push_back(f);
-        bool copied = report(store::Table::create(copyPath, specOf(fields)), copyPath,
+        bool copied = report(store::Table::create(copyPath, specOf(fields), m_fs), copyPath,
                              "COPY TO tmp_file", "pack_dat");
         long long count = 0;
         if (copied) {
-            auto copy = store::Table::open(copyPath, {true, false});
+            auto copy = store::Table::open(copyPath, {true, false}, m_fs);
             copied = report(copy.status(), copyPath, "COPY TO tmp_file", "pack_dat");
             if (copied) {
                 store::Cursor in(shared);
@@ -782,7 +812,7 @@ void Maintenance::pack_dat()
         }
         if (!report(table.zap(), path, "ZAP", "pack_dat"))
             continue;
-        auto copy = store::Table::open(copyPath, {true, false});
+        auto copy = store::Table::open(copyPath, {true, false}, m_fs);
         if (!report(copy.status(), copyPath, "APPEND FROM tmp_file", "pack_dat"))
             continue;
         store::Cursor in(*copy);
@@ -858,7 +888,7 @@ bool Maintenance::probeExclusive(const std::string& path, bool guarded, const ch
         guard.emplace("glob_err", false);
     auto t = path.empty() ? store::Result<std::shared_ptr<store::Table>>(
                                 Status(Code::FileNotFound, "table file not found"))
-                          : store::Table::open(path, {true, false});
+                          : store::Table::open(path, {true, false}, m_fs);
     if (!t) {
         report(t.status(), path, "USE EXCLUSIVE", procedure);
         return false;
@@ -984,14 +1014,14 @@ Maintenance::Reindex Maintenance::reindex()
             continue;
         }
         {
-            auto t = store::Table::open(path, {true, false});
+            auto t = store::Table::open(path, {true, false}, m_fs);
             if (!t) {
                 report(t.status(), path, "USE EXCLUSIVE", "CHECK_SYS");
                 // A table that did not open was not rebuilt.
                 setRepThis(true);
             } else if (!repThis()) {
                 store::Table& table = **t;
-                const Status attached = store::attachStructuralIndex(table);
+                const Status attached = store::attachStructuralIndex(table, m_fs);
                 if (!attached) {
                     report(attached, path, "REINDEX", "CHECK_SYS");
                     if (!m_ended)

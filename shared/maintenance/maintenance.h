@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/maintenance/batched_sync.h"
 #include "shared/schema/tag_plan.h"
 #include "shared/store/dbc.h"
 #include "shared/store/status.h"
@@ -113,6 +114,11 @@ private:
     std::string tableFile(const std::string& table) const;
 
     MaintenanceEnv m_env;
+    // Where tables and the container are opened: the real file system; while a data folder is
+    // built from nothing, one that hands each file to the disk once, before the version file
+    // is written (declared before the tables, so it outlives them).
+    std::shared_ptr<BatchedSyncFileSystem> m_batch;
+    std::shared_ptr<store::FileSystem> m_fs;
     std::unique_ptr<store::Database> m_own;
     store::Database* m_dbc = nullptr;
     int m_built = 0;

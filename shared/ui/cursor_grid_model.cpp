@@ -69,15 +69,10 @@ CursorGridModel::~CursorGridModel() = default;
 void CursorGridModel::setTable(std::shared_ptr<store::Table> table, int order)
 {
     beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_atTop = m_atEnd = true;
+    clearRows();
     m_cursor.reset();
     m_table = std::move(table);
     m_order = 0;
-    m_error = {};
     if (m_table) {
         m_cursor = std::make_unique<store::Cursor>(m_table);
         m_cursor->setShowDeleted(m_showDeleted);
@@ -206,12 +201,7 @@ void CursorGridModel::push(std::uint32_t recno, bool front)
 void CursorGridModel::load(std::uint32_t recno)
 {
     beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_atTop = m_atEnd = true;
-    m_error = {};
+    clearRows();
     if (!m_cursor) {
         endResetModel();
         return;
@@ -293,58 +283,38 @@ void CursorGridModel::loadFromEnd(bool bottom)
     m_atEnd = false;
 }
 
-void CursorGridModel::goTop()
+void CursorGridModel::clearRows()
 {
-    beginResetModel();
     m_rows.clear();
     m_seq.clear();
     m_cache.clear();
     m_first = 0;
+    m_atTop = m_atEnd = true;
     m_error = {};
+}
+
+void CursorGridModel::loadEnd(bool bottom)
+{
+    beginResetModel();
+    clearRows();
     if (m_cursor)
-        loadFromEnd(false);
+        loadFromEnd(bottom);
     endResetModel();
+}
+
+void CursorGridModel::goTop()
+{
+    loadEnd(false);
 }
 
 void CursorGridModel::goBottom()
 {
-    beginResetModel();
-    m_rows.clear();
-    m_seq.clear();
-    m_cache.clear();
-    m_first = 0;
-    m_error = {};
-    if (m_cursor)
-        loadFromEnd(true);
-    endResetModel();
+    loadEnd(true);
 }
 
 int CursorGridModel::appendChunk()
 {
-    if (m_atEnd || !m_cursor || m_rows.empty())
-        return 0;
-    std::vector<std::uint32_t> more;
-    bool end = true;
-    if (!fail(m_cursor->go(m_rows.back()))) {
-        while (static_cast<int>(more.size()) < kChunk) {
-            if (!stepShown(false))
-                break;
-            const std::uint32_t r = m_cursor->recno();
-            if (!m_seq.count(r) && std::find(more.begin(), more.end(), r) == more.end())
-                more.push_back(r);
-            if (static_cast<int>(more.size()) == kChunk)
-                end = false;
-        }
-    }
-    m_atEnd = end;
-    if (more.empty())
-        return 0;
-    const int at = rowCount();
-    beginInsertRows(QModelIndex(), at, at + static_cast<int>(more.size()) - 1);
-    for (std::uint32_t r : more)
-        push(r, false);
-    endInsertRows();
-    return static_cast<int>(more.size());
+    return fetchChunk(false);
 }
 
 bool CursorGridModel::canFetchBefore() const
@@ -354,29 +324,36 @@ bool CursorGridModel::canFetchBefore() const
 
 int CursorGridModel::fetchBefore()
 {
-    if (!canFetchBefore())
+    return canFetchBefore() ? fetchChunk(true) : 0;
+}
+
+int CursorGridModel::fetchChunk(bool before)
+{
+    if ((before ? m_atTop : m_atEnd) || !m_cursor || m_rows.empty())
         return 0;
     std::vector<std::uint32_t> more; // nearest first
-    bool top = true;
-    if (!fail(m_cursor->go(m_rows.front()))) {
+    bool reachedEnd = true;
+    if (!fail(m_cursor->go(before ? m_rows.front() : m_rows.back()))) {
         while (static_cast<int>(more.size()) < kChunk) {
-            if (!stepShown(true))
+            if (!stepShown(before))
                 break;
             const std::uint32_t r = m_cursor->recno();
             if (!m_seq.count(r) && std::find(more.begin(), more.end(), r) == more.end())
                 more.push_back(r);
             if (static_cast<int>(more.size()) == kChunk)
-                top = false;
+                reachedEnd = false;
         }
     }
-    m_atTop = top;
+    (before ? m_atTop : m_atEnd) = reachedEnd;
     if (more.empty())
         return 0;
-    beginInsertRows(QModelIndex(), 0, static_cast<int>(more.size()) - 1);
+    const int n = static_cast<int>(more.size());
+    const int at = before ? 0 : rowCount();
+    beginInsertRows(QModelIndex(), at, at + n - 1);
     for (std::uint32_t r : more)
-        push(r, true);
+        push(r, before);
     endInsertRows();
-    return static_cast<int>(more.size());
+    return n;
 }
 
 bool CursorGridModel::canFetchMore(const QModelIndex& parent) const

@@ -133,8 +133,14 @@ private:
     // The window loaded around `recno` (0 or not shown: from the top).
     void load(std::uint32_t recno);
     void loadFromEnd(bool bottom);
+    // No rows, nothing cached, no error.
+    void clearRows();
+    // The window loaded from the first (bottom: the last) record, as a reset of the model.
+    void loadEnd(bool bottom);
     // Appends up to a chunk after the last row; the number appended.
     int appendChunk();
+    // Up to a chunk of rows before the first row or after the last; the number put there.
+    int fetchChunk(bool before);
     void push(std::uint32_t recno, bool front);
     const CachedRow& cached(std::uint32_t recno) const;
     bool fail(const store::Status& s);

@@ -1,7 +1,9 @@
 #include "shared/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +67,30 @@ QWidget* parentWindow()
     return QApplication::activeWindow();
 }
 
+// After a message closed itself, the keys that the user pressed to close it must not reach the
+// window below (where they would press its focused button): they are dropped for a moment.
+class SwallowKeys final : public QObject {
+public:
+    explicit SwallowKeys(int ms) : QObject(QCoreApplication::instance())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(ms, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 } // namespace
 
 QtDialogs::QtDialogs()
@@ -106,8 +132,10 @@ Answer QtDialogs::message(const QString& text, const QString& title, int type, i
         timer.start(timeoutMs);
     }
     box.exec();
-    if (timedOut)
+    if (timedOut) {
+        new SwallowKeys(QtDialogs::kKeysAfterTimeoutMs);
         return Answer::TimedOut;
+    }
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
         return buttons.size() == 1 ? answerOf(buttons.front()) : Answer::Cancel;
@@ -164,7 +192,16 @@ QWidget* QtDialogs::waitWindow() const
 
 QString QtDialogs::chooseFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(parentWindow(), title, startFolder);
+    // A proposed folder that does not exist yet cannot be chosen in the chooser: it opens in
+    // the nearest folder that exists, where the new one can be made or another chosen.
+    QString start = QDir::cleanPath(startFolder);
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString up = QFileInfo(start).path();
+        if (up == start)
+            break;
+        start = up;
+    }
+    return QFileDialog::getExistingDirectory(parentWindow(), title, start);
 }
 
 } // namespace zep

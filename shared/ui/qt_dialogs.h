@@ -13,7 +13,8 @@ namespace zep {
 
 // The dialog port on Qt widgets. Messages are modal QMessageBoxes with the buttons, icon and
 // default button of the MESSAGEBOX type number; a box with a time-out closes itself and answers
-// TimedOut. The wait window is a small frameless window kept on top near the top-right corner
+// TimedOut; for a moment after that no key reaches any window, so that the key the user
+// pressed to close the box does not press a button of the window below. The wait window is a small frameless window kept on top near the top-right corner
 // of the active window (of the screen when none is active); it does not take the focus and does
 // not block. Folder choice is the toolkit's folder dialog.
 class QtDialogs final : public DialogPort {
@@ -31,6 +32,9 @@ public:
 
     // The wait window while one is shown (for tests), else nullptr.
     QWidget* waitWindow() const;
+
+    // How long keys are dropped after a box closed itself.
+    static constexpr int kKeysAfterTimeoutMs = 800;
 
     // The title of a box without one of its own.
     static QString defaultTitle();

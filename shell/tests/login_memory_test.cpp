@@ -1,7 +1,10 @@
 #include "shell/login_memory.h"
 
+#include "shared/lib/paths.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,19 @@ TEST_F(LoginMemoryTest, WritingLeavesOnlyTodaysFileAndNeedsTheFolder)
     LoginMemory nowhere(dir.path() + QStringLiteral("/missing"), key, QStringLiteral("anna"));
     EXPECT_FALSE(nowhere.write(day, QStringLiteral("AB"), QStringLiteral("x")));
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/missing")).exists());
+}
+
+// "c:\belton\logs" of a Linux workstation lies in the program's own folder of drives: it is
+// made when the memory is first written, so the login is remembered there too.
+TEST_F(LoginMemoryTest, TheMappedLogsFolderIsMadeWhenNeeded)
+{
+    const QString keep = drivesRoot();
+    setDrivesRoot(dir.path() + QStringLiteral("/drives"));
+    LoginMemory memory(localPath(QStringLiteral("c:\\belton\\logs")), key, QStringLiteral("anna"));
+    EXPECT_FALSE(memory.folderExists());
+    ASSERT_TRUE(memory.write(day, QStringLiteral("AB"), QStringLiteral("x")));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/drives/c/belton/logs/20240305.has")));
+    setDrivesRoot(keep);
 }
 
 } // namespace

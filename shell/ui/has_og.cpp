@@ -97,6 +97,16 @@ has_og::has_og(Verifier verifier, QWidget* parent)
 
 bool has_og::ask(Verifier verifier, QWidget* parent)
 {
+    // Against the installation's identifier: without one no answer could be right, so the
+    // user is told what is missing instead of being refused every time.
+    if (!verifier && !adminIdSet()) {
+        dialogs().message(QStringLiteral("Instalacja nie ma jeszcze identyfikatora administratora "
+                                         "(danych instalacji nie podano przy pierwszym "
+                                         "uruchomieniu). Uruchom program ponownie i podaj je w "
+                                         "oknie, które pojawi się przy starcie."),
+                          QStringLiteral("Brak identyfikatora administratora"), 48);
+        return false;
+    }
     has_og window(std::move(verifier), parent);
     window.exec();
     return window.granted();

@@ -68,6 +68,16 @@ std::optional<IdentityAnswer> QtIdentityPrompt::askIdentity()
         dialog.accept();
     });
 
+    // Asked again after a refusal: what was typed is still there, to be corrected.
+    if (m_last) {
+        adr1->setText(m_last->adr1);
+        adr2->setText(m_last->adr2);
+        adr3->setText(m_last->adr3);
+        office->setChecked(m_last->office);
+        id1->setText(m_last->adminId);
+        id2->setText(m_last->adminId);
+    }
+
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     IdentityAnswer answer;
@@ -76,6 +86,7 @@ std::optional<IdentityAnswer> QtIdentityPrompt::askIdentity()
     answer.adr3 = adr3->text();
     answer.office = office->isChecked();
     answer.adminId = id1->text().toUpper();
+    m_last = answer;
     return answer;
 }
 

@@ -11,6 +11,10 @@ namespace zep {
 class QtIdentityPrompt : public IdentityPrompt {
 public:
     std::optional<IdentityAnswer> askIdentity() override;
+
+private:
+    // The last answer given; a window opened again (after a refusal) starts from it.
+    std::optional<IdentityAnswer> m_last;
 };
 
 } // namespace zep

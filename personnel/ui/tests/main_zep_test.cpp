@@ -9,6 +9,7 @@
 #include "shared/lib/pubvars.h"
 #include "shared/ui/zep_window.h"
 #include "shell/declare.h"
+#include "testsupport/held_elsewhere.h"
 #include "testsupport/qt_app.h"
 
 #include <QAction>
@@ -29,9 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zep;
 using namespace zep::personnel;
@@ -300,22 +298,9 @@ TEST_F(MainWindow, SaveOfARecordLockedElsewhereSaysSoAndKeepsTheCard)
     clickRow(rowOfKod(3));
     const std::uint32_t recno = prac->recno();
     ASSERT_TRUE(prac->flush());
-    int toChild[2];
-    int toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto table = store::Table::open(data.file("PRAC.DBF"));
-        char c = table && (*table)->lockRecord(recno) ? 'L' : 'E';
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char got = 0;
-    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
-    ASSERT_EQ(got, 'L');
+    zep::testing::HeldElsewhere other(data.file("PRAC.DBF"), zep::testing::HeldElsewhere::Lock::Record,
+                                      recno);
+    ASSERT_TRUE(other.holding());
 
     click("bt_korekta");
     QLineEdit* imie = child<QLineEdit>("pole_imie");
@@ -330,12 +315,7 @@ TEST_F(MainWindow, SaveOfARecordLockedElsewhereSaysSoAndKeepsTheCard)
     EXPECT_EQ(trimmedOf(*prac, "IMIE"), QStringLiteral("Piotr"));
     EXPECT_EQ(trimmedOf(*prac, "USER_UPD"), QString());
 
-    const char go = 'G';
-    (void)!::write(toChild[1], &go, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
+    other.release();
 
     // Free again: the same card saves.
     dialogs.shown.clear();
@@ -435,6 +415,11 @@ TEST_F(MainWindow, InfoWritesAndOpensTheReminderFile)
     clickRow(rowOfKod(12));
     click("bt_info");
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // No program to open it (the offscreen desktop has none): the user is told where it is.
+    click("bt_info");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("pr_info.txt")));
     QDir::setCurrent(previous);
 
     ASSERT_EQ(opened.urls.size(), 1);

@@ -4,6 +4,7 @@
 #include "shared/schema/tables.h"
 #include "shared/schema/tags.h"
 #include "shared/store/cdx_index.h"
+#include "testsupport/held_elsewhere.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 
 using namespace zep;
@@ -158,30 +157,11 @@ TEST_F(CalendarMonth, FailureIsReported)
 // and appends nothing; once the table is free it is made.
 TEST_F(CalendarMonth, LockedByAnotherWorkstation)
 {
-    int toChild[2];
-    int toParent[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(toParent), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto table = store::Table::open(day->table().path());
-        char c = table && (*table)->lockFile() ? 'L' : 'E';
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char got = 0;
-    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
-    ASSERT_EQ(got, 'L');
+    zep::testing::HeldElsewhere other(day->table().path(), zep::testing::HeldElsewhere::Lock::File);
+    ASSERT_TRUE(other.holding());
     EXPECT_FALSE(dod_kal_m(session, 2017, 5, QStringLiteral("F"), 0));
     EXPECT_EQ(records(), 0);
-    const char go = 'G';
-    (void)!::write(toChild[1], &go, 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
-        ::close(fd);
+    other.release();
     EXPECT_TRUE(dod_kal_m(session, 2017, 5, QStringLiteral("F"), 0));
     EXPECT_EQ(records(), 1);
 }

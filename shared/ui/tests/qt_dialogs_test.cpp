@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,27 @@ TEST(QtDialogs, TimedMessageClosesItself)
     EXPECT_EQ(d.message("Operacja zakończona, uruchom program ponownie...", "", 0, 50),
               Answer::TimedOut);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::qWait(QtDialogs::kKeysAfterTimeoutMs + 100); // keys reach the windows again
+}
+
+// The key pressed to close a box that has just closed itself does not press the focused
+// button of the window below; a moment later keys work again.
+TEST(QtDialogs, KeyAfterATimedMessageDoesNotReachTheWindowBelow)
+{
+    zep::testing::testApp();
+    QWidget below;
+    auto* save = new QPushButton(QStringLiteral("Zapisz"), &below);
+    int pressed = 0;
+    QObject::connect(save, &QPushButton::clicked, [&pressed] { ++pressed; });
+    below.show();
+    save->setFocus();
+    QtDialogs d;
+    EXPECT_EQ(d.message("Zapisano", "", 0, 30), Answer::TimedOut);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(pressed, 0);
+    QTest::qWait(QtDialogs::kKeysAfterTimeoutMs + 200);
+    QTest::keyClick(save, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST(QtDialogs, ButtonsIconAndDefaultOfTheTypeNumber)

@@ -140,3 +140,15 @@ TEST_F(HasOg, AskGivesTheVerdict)
     }
     EXPECT_EQ(seen, QStringList({"WXYZ", "WXY"}));
 }
+
+// Without an identity (its window cancelled at the first start) no identifier could be right:
+// the user is told what is missing and how to give it, and no prompt opens.
+TEST_F(HasOg, WithoutAnIdentitySaysWhatIsMissing)
+{
+    pub().set("line_haslo", QString());
+    ScopedScriptedDialogs port;
+    EXPECT_FALSE(has_og::ask());
+    ASSERT_EQ(port.messages().size(), 1);
+    EXPECT_EQ(port.shown[0].title, QStringLiteral("Brak identyfikatora administratora"));
+    EXPECT_TRUE(port.messages()[0].contains(QStringLiteral("Uruchom program ponownie")));
+}
