@@ -4,6 +4,7 @@
 #include "shared/lib/pubvars.h"
 #include "shared/lib/suite_launchers.h"
 #include "shared/lib/table_access.h"
+#include "shared/maintenance/check_sys.h"
 #include "shell/open_all.h"
 
 #include <QComboBox>
@@ -104,8 +105,8 @@ void open_com_line()
 void wiersz_polecenia()
 {
     if (handles().isWindow(QStringLiteral("main_obj"))) {
-        dialogs().message(QStringLiteral("Wiersz polecenia jest dostępny po zamknięciu okna głównego programu."),
-                          QStringLiteral("Uwaga"), 48, 0);
+        dialogs().message(QString::fromUtf16(check_sys_text::kCloseWindows),
+                          QString::fromUtf16(check_sys_text::kCloseWindowsTitle));
         return;
     }
     comm_line();

@@ -47,9 +47,9 @@ private:
 // The window, modal; nothing when it was refused.
 void open_com_line();
 
-// The menu's "Wiersz  polecenia": refused with a message while the main window is open (the
-// command window starts and ends by closing every table, which that window works on), else
-// through comm_line() (every table closed before and after).
+// The menu's "Wiersz  polecenia": while the main window is open it only asks for the windows to
+// be closed first (the command window starts and ends by closing every table, which that window
+// works on); otherwise it goes through comm_line() (every table closed before and after).
 void wiersz_polecenia();
 
 } // namespace zep
