@@ -209,16 +209,6 @@ std::vector<Entry> parseMlsd(const QByteArray& listing)
     return out;
 }
 
-store::FieldDesc fieldOf(const char* name, char type, int length, int decimals = 0)
-{
-    store::FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(length);
-    f.decimals = static_cast<std::uint8_t>(decimals);
-    return f;
-}
-
 } // namespace
 
 bool FtpGet(const QString& host, const QString& user, const QString& password, const QString& remote,
@@ -368,9 +358,9 @@ bool TftpDir::ScanFiles(store::Session& session)
 {
     if (!session.isOpen("csResult")) {
         store::TableSpec spec;
-        spec.fields = {fieldOf("FPATH", 'C', 250),     fieldOf("FILEATTR", 'I', 4),  fieldOf("FILECOUNT", 'I', 4),
-                       fieldOf("DIRCOUNT", 'I', 4),    fieldOf("FILESIZE", 'N', 12), fieldOf("ISFILE", 'L', 1),
-                       fieldOf("PROCESSED", 'L', 1),   fieldOf("ACCESSERR", 'L', 1)};
+        spec.fields = {{"FPATH", 'C', 0, 250, 0, 0},     {"FILEATTR", 'I', 0, 4, 0, 0},  {"FILECOUNT", 'I', 0, 4, 0, 0},
+                       {"DIRCOUNT", 'I', 0, 4, 0, 0},    {"FILESIZE", 'N', 0, 12, 0, 0}, {"ISFILE", 'L', 0, 1, 0, 0},
+                       {"PROCESSED", 'L', 0, 1, 0, 0},   {"ACCESSERR", 'L', 0, 1, 0, 0}};
         if (!session.openTemporary("csResult", spec))
             return false;
     }

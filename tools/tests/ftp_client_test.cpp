@@ -155,9 +155,14 @@ TEST(FtpClient, PutsListsGetsAndCreatesFolders)
     ASSERT_TRUE(dir->ScanFiles(session));
     store::Cursor& rows = *session.cursor("csResult");
     std::map<QString, std::tuple<bool, double, bool>> seen;
-    for (rows.goTop(); !rows.eof(); rows.skip())
-        seen[QString::fromStdString(rows.get("FPATH")->text()).trimmed()] = {
-            rows.get("ISFILE")->logical(), rows.get("FILESIZE")->number(), rows.get("PROCESSED")->logical()};
+    for (rows.goTop(); !rows.eof(); rows.skip()) {
+        const QString path = QString::fromStdString(rows.get("FPATH")->text()).trimmed();
+        seen[path] = {rows.get("ISFILE")->logical(), rows.get("FILESIZE")->number(), rows.get("PROCESSED")->logical()};
+        if (path == QStringLiteral("archiwum")) { // the folder's row counts what it holds
+            EXPECT_EQ(rows.get("FILECOUNT")->number(), 1);
+            EXPECT_EQ(rows.get("DIRCOUNT")->number(), 0);
+        }
+    }
     EXPECT_FALSE(std::get<0>(seen[QStringLiteral("archiwum")]));
     EXPECT_TRUE(std::get<2>(seen[QStringLiteral("archiwum")])); // entered
     EXPECT_EQ(std::get<1>(seen[QStringLiteral("archiwum/lista.txt")]), 18.0);

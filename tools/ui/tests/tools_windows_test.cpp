@@ -233,17 +233,10 @@ TEST(CrmOld, ClosesOnlyAnOpenTask)
     zep::testing::testApp();
     QTemporaryDir dir;
     store::TableSpec spec;
-    auto field = [](const char* name, char type, int length) {
-        store::FieldDesc f;
-        f.name = name;
-        f.type = type;
-        f.length = static_cast<std::uint8_t>(length);
-        return f;
-    };
-    spec.fields = {field("STATUS", 'C', 3),    field("TIME_REJ", 'T', 8),  field("KTR_OPIS", 'C', 60),
-                   field("TRESC", 'C', 60),    field("USER_KON", 'C', 4),  field("TIME_KON", 'T', 8),
-                   field("TRESC_KON", 'C', 60), field("TIME_UPD", 'T', 8), field("STAMP_UPD", 'C', 14),
-                   field("JAK_OUT", 'C', 1),   field("POZIOM", 'C', 1)};
+    spec.fields = {{"STATUS", 'C', 0, 3, 0, 0},    {"TIME_REJ", 'T', 0, 8, 0, 0},  {"KTR_OPIS", 'C', 0, 60, 0, 0},
+                   {"TRESC", 'C', 0, 60, 0, 0},    {"USER_KON", 'C', 0, 4, 0, 0},  {"TIME_KON", 'T', 0, 8, 0, 0},
+                   {"TRESC_KON", 'C', 0, 60, 0, 0}, {"TIME_UPD", 'T', 0, 8, 0, 0}, {"STAMP_UPD", 'C', 0, 14, 0, 0},
+                   {"JAK_OUT", 'C', 0, 1, 0, 0},   {"POZIOM", 'C', 0, 1, 0, 0}};
     const std::string path = QDir(dir.path()).filePath(QStringLiteral("CRM.DBF")).toStdString();
     ASSERT_TRUE(store::Table::create(path, spec));
     store::AreaOptions options;
