@@ -20,6 +20,7 @@
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
 #include "tools/ftp_client.h"
+#include "tools/ui/tools_targets.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -45,6 +46,7 @@ int main(int argc, char* argv[])
     zep::contracts::installContractTargets();
     zep::installSharedUiHooks();
     zep::installFtpHooks();
+    zep::installToolsTargets();
 
     zep::ShellWindow window;
     bool quitting = false;

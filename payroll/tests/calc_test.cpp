@@ -1,6 +1,6 @@
 #include "payroll/calc.h"
 #include "payroll/calc_lock.h"
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/calc_fixture.h"
 
 #include "shared/lib/calendar_month.h"
 #include "shared/store/table.h"
@@ -15,11 +15,11 @@ namespace {
 using testing::addRecord;
 using testing::text;
 
-class Calculation : public testing::PayrollFolder {
+class Calculation : public testing::CalcFolder {
 protected:
     void SetUp() override
     {
-        PayrollFolder::SetUp();
+        CalcFolder::SetUp();
         for (auto [kod, value] : std::initializer_list<std::pair<int, double>>{
                  {1, 400}, {2, 12.5}, {3, 100}, {4, 0}, {5, -3.25}, {6, 0.000001}})
             parameter(kod, value);

@@ -1,5 +1,5 @@
 #include "payroll/definitions.h"
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/calc_fixture.h"
 
 namespace zep::payroll {
 namespace {
@@ -7,7 +7,7 @@ namespace {
 using testing::addRecord;
 using testing::text;
 
-class Definitions : public testing::PayrollFolder {
+class Definitions : public testing::CalcFolder {
 protected:
     std::string field(const char* alias, const char* name) { return cursor(alias).get(name)->text(); }
     double num(const char* alias, const char* name) { return cursor(alias).get(name)->number(); }

@@ -18,6 +18,8 @@
 #include "shell/ui/has_og.h"
 #include "shell/ui/imp_zep.h"
 #include "shared/maintenance/check_sys.h"
+#include "tools/ui/com_line.h"
+#include "tools/ui/games_windows.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -259,13 +261,13 @@ void ShellWindow::runMenu(MenuAction action)
         runCheckSys(4);
         return;
     case MenuAction::CommLine:
-        not_yet(QStringLiteral("Wiersz  polecenia"));
+        wiersz_polecenia();
         return;
     case MenuAction::Game1:
-        not_yet(QStringLiteral("Biorytmy"));
+        game1();
         return;
     case MenuAction::Game2:
-        not_yet(QStringLiteral("Powinowactwa"));
+        game2();
         return;
     case MenuAction::KoniecPracy:
         koniec_pracy();

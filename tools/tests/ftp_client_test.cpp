@@ -2,6 +2,7 @@
 
 #include "shared/lib/suite_launchers.h"
 #include "shared/lib/pubvars.h"
+#include "shared/lib/dialog_port.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <map>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,87 @@ TEST(FtpClient, DeletesAndReportsFailure)
     EXPECT_FALSE(del_ftp(QStringLiteral("b.txt")));
     suiteHooks() = SuiteHooks();
     pub().releaseAll();
+}
+
+
+TEST(FtpClient, PutsListsGetsAndCreatesFolders)
+{
+    LocalFtpServer server;
+    if (!server.running())
+        GTEST_SKIP() << "python3-pyftpdlib missing";
+    ScriptedDialogs port;
+    setDialogs(&port);
+    const QString user = QStringLiteral("ksiegowa");
+    const QString password = QStringLiteral("tajne haslo");
+    QTemporaryDir local;
+    const QString source = local.filePath(QStringLiteral("lista.txt"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("wiersz 1\nwiersz 2\n");
+    }
+
+    EXPECT_TRUE(FtpCreateDir(server.host(), user, password, QStringLiteral("archiwum")));
+    EXPECT_TRUE(QFileInfo(server.file(QStringLiteral("archiwum"))).isDir());
+    EXPECT_TRUE(FtpCreateDir(server.host(), user, password, QStringLiteral("archiwum"))); // there already
+    EXPECT_FALSE(FtpCreateDir(server.host(), user, password, QStringLiteral("brak/nizej"))); // refused
+
+    EXPECT_TRUE(FtpPut(server.host(), user, password, source, QStringLiteral("archiwum/lista.txt")));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("archiwum/lista.txt"))));
+    EXPECT_FALSE(FtpPut(server.host(), user, password, local.filePath(QStringLiteral("brak.txt")),
+                        QStringLiteral("brak.txt")));
+    EXPECT_FALSE(FtpPut(server.host(), user, QStringLiteral("zle"), source, QStringLiteral("x.txt")));
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("x.txt"))));
+    put(server.file(QStringLiteral("a.dat")));
+
+    const QString copy = local.filePath(QStringLiteral("kopia.txt"));
+    EXPECT_TRUE(FtpGet(server.host(), user, password, QStringLiteral("archiwum/lista.txt"), copy));
+    QFile got(copy);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), QByteArray("wiersz 1\nwiersz 2\n"));
+    port.shown.clear();
+    EXPECT_FALSE(FtpGet(server.host(), user, password, QStringLiteral("nie_ma.txt"), copy));
+    ASSERT_FALSE(port.shown.empty());
+    EXPECT_EQ(port.shown.back().text, QStringLiteral("Nie można pobrać wskazanego pliku..."));
+    EXPECT_TRUE(QFile::exists(copy)); // the earlier copy stays whole
+    port.shown.clear();
+    EXPECT_FALSE(FtpGet(server.host(), user, QStringLiteral("zle"), QStringLiteral("a.dat"), copy));
+    ASSERT_FALSE(port.shown.empty());
+    EXPECT_EQ(port.shown.back().text, QStringLiteral("Brak połączenia z serwerem: ") + server.host());
+
+    // The listing walks into the folder; each row keeps its own size.
+    EXPECT_EQ(TftpDir::create(QStringLiteral("127.0.0.1:1"), user, password), nullptr);
+    std::unique_ptr<TftpDir> dir = TftpDir::create(server.host(), user, password);
+    ASSERT_NE(dir, nullptr);
+    store::Session session;
+    ASSERT_TRUE(dir->ScanFiles(session));
+    store::Cursor& rows = *session.cursor("csResult");
+    std::map<QString, std::tuple<bool, double, bool>> seen;
+    for (rows.goTop(); !rows.eof(); rows.skip()) {
+        const QString path = QString::fromStdString(rows.get("FPATH")->text()).trimmed();
+        seen[path] = {rows.get("ISFILE")->logical(), rows.get("FILESIZE")->number(), rows.get("PROCESSED")->logical()};
+        if (path == QStringLiteral("archiwum")) { // the folder's row counts what it holds
+            EXPECT_EQ(rows.get("FILECOUNT")->number(), 1);
+            EXPECT_EQ(rows.get("DIRCOUNT")->number(), 0);
+        }
+    }
+    EXPECT_FALSE(std::get<0>(seen[QStringLiteral("archiwum")]));
+    EXPECT_TRUE(std::get<2>(seen[QStringLiteral("archiwum")])); // entered
+    EXPECT_EQ(std::get<1>(seen[QStringLiteral("archiwum/lista.txt")]), 18.0);
+    EXPECT_EQ(std::get<1>(seen[QStringLiteral("a.dat")]), 1.0);
+    EXPECT_TRUE(std::get<0>(seen[QStringLiteral("a.dat")]));
+
+    // A download keeps to the local folder under the remote file's own name.
+    QTemporaryDir target;
+    const TftpDir::Download fetched = dir->downloads(QStringLiteral("archiwum/lista.txt"), target.path());
+    EXPECT_TRUE(fetched.llsuccess);
+    EXPECT_EQ(fetched.lpsznewfile, QStringLiteral("lista.zi~"));
+    EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("lista.txt"))));
+    for (const char* hostile : {"..", "..\\..\\evil.txt", "c:evil.txt", "a.dat\r\nDELE a.dat"})
+        EXPECT_FALSE(dir->downloads(QString::fromLatin1(hostile), target.path()).llsuccess) << hostile;
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("a.dat"))));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("lista.txt")});
+    setDialogs(nullptr);
 }
 
 } // namespace

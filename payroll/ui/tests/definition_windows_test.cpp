@@ -1,4 +1,4 @@
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/calc_fixture.h"
 #include "payroll/ui/def_alg.h"
 #include "payroll/ui/def_ind.h"
 #include "payroll/ui/def_skl.h"
@@ -24,12 +24,12 @@ namespace {
 using testing::addRecord;
 using testing::text;
 
-class DefinitionWindows : public testing::PayrollFolder {
+class DefinitionWindows : public testing::CalcFolder {
 protected:
     void SetUp() override
     {
         zep::testing::testApp();
-        PayrollFolder::SetUp();
+        CalcFolder::SetUp();
         pub().declare(QStringLiteral("glob_kod"), QStringLiteral("XXXX"));
     }
 

@@ -177,8 +177,8 @@ TEST_F(ShellWindowTest, HotKeysRunTheirItems)
         // With the main window open the maintenance items only say so.
         {Qt::Key_P, "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...",
          nullptr},
-        {Qt::Key_C, "Wiersz  polecenia", nullptr},
-        {Qt::Key_B, "Biorytmy", nullptr},
+        // The command window too: opening it closes every table.
+        {Qt::Key_C, "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...", nullptr},
         {Qt::Key_W, nullptr, "bar_weryfikacja_popup"},
         {Qt::Key_R, nullptr, "bar_rozrywka_popup"},
     };

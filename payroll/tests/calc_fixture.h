@@ -17,7 +17,7 @@ inline store::Value text(const char* s) { return store::Value(std::string(s)); }
 
 // A fresh data folder with the payroll's tables open under their shared aliases, the global
 // handler installed and a scripted dialog port recording what is shown.
-class PayrollFolder : public ::testing::Test {
+class CalcFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tools/command_line.h"
+
+#include "shared/ui/zep_window.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QPlainTextEdit;
+
+namespace zep {
+
+// "Wiersz poleceń": executes lines of the command language (tools/command_line.h) over the
+// program's work areas, each line and its result in the log `line_old`, the lines executed in
+// the history `tb_line` (the list of the command box `pole_line`). It opens only for a user with
+// right "A" who gives the installation's pass phrase; otherwise the acceptance marker is "END"
+// and the window closes at once when shown, having executed nothing.
+class com_line final : public ZepWindow {
+    Q_OBJECT
+public:
+    // `opener` opens a table for USE; empty: a table of the data folder's container.
+    explicit com_line(QWidget* parent = nullptr, CommandLanguage::Opener opener = {});
+
+    QString marker() const { return m_marker; }
+    bool accepted() const { return m_marker == QStringLiteral("OK"); }
+    const QStringList& tb_line() const { return m_history; }
+    int lp() const { return m_count; }
+
+    // "Wykonaj": the command box's text.
+    void execute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QComboBox* m_line = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    std::unique_ptr<CommandLanguage> m_language;
+    QString m_marker = QStringLiteral("OK");
+    QStringList m_history;
+    int m_count = 0;
+};
+
+// The window, modal; nothing when it was refused.
+void open_com_line();
+
+// The menu's "Wiersz  polecenia": while the main window is open it only asks for the windows to
+// be closed first (the command window starts and ends by closing every table, which that window
+// works on); otherwise it goes through comm_line() (every table closed before and after).
+void wiersz_polecenia();
+
+} // namespace zep
