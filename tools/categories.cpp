@@ -18,17 +18,6 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-class KeepSelection {
-public:
-    KeepSelection() : m_area(workAreas().selected()) {}
-    ~KeepSelection() { (void)workAreas().select(m_area); }
-    KeepSelection(const KeepSelection&) = delete;
-    KeepSelection& operator=(const KeepSelection&) = delete;
-
-private:
-    int m_area;
-};
-
 bool seekIn(store::Cursor* c, const QString& key, int tag = -1)
 {
     if (!c)

@@ -20,17 +20,6 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-class KeepSelection {
-public:
-    KeepSelection() : m_area(workAreas().selected()) {}
-    ~KeepSelection() { (void)workAreas().select(m_area); }
-    KeepSelection(const KeepSelection&) = delete;
-    KeepSelection& operator=(const KeepSelection&) = delete;
-
-private:
-    int m_area;
-};
-
 store::Cursor* area(const char* alias)
 {
     return workAreas().cursor(alias);

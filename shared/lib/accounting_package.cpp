@@ -23,17 +23,6 @@ std::string utf8(const QString& s)
 }
 
 // Gives the caller's work area back when the look-up ends.
-class KeepSelection {
-public:
-    KeepSelection() : m_area(workAreas().selected()) {}
-    ~KeepSelection() { (void)workAreas().select(m_area); }
-    KeepSelection(const KeepSelection&) = delete;
-    KeepSelection& operator=(const KeepSelection&) = delete;
-
-private:
-    int m_area;
-};
-
 QString amount(double v, int decimals = 2)
 {
     return str(v, 20, decimals).trimmed();

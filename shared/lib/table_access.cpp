@@ -99,6 +99,13 @@ store::Session& workAreas()
     return session;
 }
 
+KeepSelection::KeepSelection() : m_area(workAreas().selected()) {}
+
+KeepSelection::~KeepSelection()
+{
+    (void)workAreas().select(m_area);
+}
+
 store::Databases& databases()
 {
     static store::Databases open;

@@ -25,6 +25,19 @@ namespace zep {
 
 // The program's work areas.
 store::Session& workAreas();
+
+// Gives the caller's selected work area back when it goes out of scope: a look-up that selects
+// other tables leaves the caller where it was.
+class KeepSelection {
+public:
+    KeepSelection();
+    ~KeepSelection();
+    KeepSelection(const KeepSelection&) = delete;
+    KeepSelection& operator=(const KeepSelection&) = delete;
+
+private:
+    int m_area;
+};
 // The database containers the program has open; the last one opened is current.
 store::Databases& databases();
 

@@ -15,6 +15,7 @@
 #include "shared/lib/table_access.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/table.h"
+#include "testsupport/free_table.h"
 #include "shell/declare.h"
 
 #include <QDir>
@@ -62,29 +63,11 @@ protected:
     }
     void makeTable(const QString& alias, std::vector<store::FieldDesc> fields, std::vector<store::IndexTagDef> tags)
     {
-        const std::string dbf = dir.filePath(alias + QStringLiteral(".DBF")).toStdString();
-        store::TableSpec spec;
-        spec.fields = fields;
-        ASSERT_TRUE(store::Table::create(dbf, spec));
-        QStringList indexes;
-        if (!tags.empty()) {
-            const std::string cdx = dir.filePath(alias + QStringLiteral(".CDX")).toStdString();
-            auto table = store::Table::open(dbf);
-            ASSERT_TRUE(table);
-            auto index = store::CdxIndex::create(cdx, (*table)->fields());
-            ASSERT_TRUE(index);
-            for (const auto& t : tags)
-                ASSERT_TRUE((*index)->addTag(t, 0, {}));
-            indexes << QString::fromStdString(cdx);
-        }
-        ASSERT_TRUE(open_dbf(dir.filePath(alias + QStringLiteral(".DBF")), QStringLiteral("S"), alias, indexes));
+        zep::testing::openFreeTable(dir.path(), alias, fields, tags);
     }
     static void add(const char* alias, std::initializer_list<std::pair<const char*, store::Value>> fields)
     {
-        store::Cursor* c = workAreas().cursor(alias);
-        ASSERT_TRUE(c->appendBlank());
-        for (const auto& [name, value] : fields)
-            ASSERT_TRUE(c->replace(name, value)) << name;
+        zep::testing::appendTo(alias, fields);
     }
     static store::Cursor& at(const char* alias) { return *workAreas().cursor(alias); }
     void write(const QString& name, const QByteArray& bytes)

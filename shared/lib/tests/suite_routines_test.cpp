@@ -14,6 +14,7 @@
 #include "shared/lib/table_access.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/table.h"
+#include "testsupport/free_table.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,32 +51,13 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // A free table with the given fields and tags, opened shared under `alias`.
     void makeTable(const QString& alias, std::vector<store::FieldDesc> fields, std::vector<store::IndexTagDef> tags)
     {
-        const std::string dbf = dir.filePath(alias + QStringLiteral(".DBF")).toStdString();
-        store::TableSpec spec;
-        spec.fields = fields;
-        ASSERT_TRUE(store::Table::create(dbf, spec));
-        QStringList indexes;
-        if (!tags.empty()) {
-            const std::string cdx = dir.filePath(alias + QStringLiteral(".CDX")).toStdString();
-            auto table = store::Table::open(dbf);
-            ASSERT_TRUE(table);
-            auto index = store::CdxIndex::create(cdx, (*table)->fields());
-            ASSERT_TRUE(index);
-            for (const auto& t : tags)
-                ASSERT_TRUE((*index)->addTag(t, 0, {}));
-            indexes << QString::fromStdString(cdx);
-        }
-        ASSERT_TRUE(open_dbf(dir.filePath(alias + QStringLiteral(".DBF")), QStringLiteral("S"), alias, indexes));
+        zep::testing::openFreeTable(dir.path(), alias, fields, tags);
     }
     static void add(const char* alias, std::initializer_list<std::pair<const char*, store::Value>> fields)
     {
-        store::Cursor* c = workAreas().cursor(alias);
-        ASSERT_TRUE(c->appendBlank());
-        for (const auto& [name, value] : fields)
-            ASSERT_TRUE(c->replace(name, value)) << name;
+        zep::testing::appendTo(alias, fields);
     }
 
     QTemporaryDir dir;
