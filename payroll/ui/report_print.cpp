@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -28,6 +29,10 @@ bool printReport(QPrinter& printer, const Report& report)
     QFont base = painter.font();
     base.setPointSizeF(9);
     const double h = QFontMetricsF(base, painter.device()).height() * 1.4;
+    const double pad = printer.resolution() / 8.0;
+    QPen pen = painter.pen();
+    pen.setWidthF(printer.resolution() / 150.0);
+    painter.setPen(pen);
     int pageNo = 1;
     double y = 0;
     auto drawRow = [&](const QStringList& cells, const QFont& font, double height, bool frame) {
@@ -38,7 +43,7 @@ bool printReport(QPrinter& printer, const Report& report)
             if (frame)
                 painter.drawRect(r);
             const QString text = i < std::size_t(cells.size()) ? cells[qsizetype(i)] : QString();
-            painter.drawText(r.adjusted(3, 0, -3, 0),
+            painter.drawText(r.adjusted(pad, 0, -pad, 0),
                              Qt::AlignVCenter | (report.columns[i].right ? Qt::AlignRight : Qt::AlignLeft), text);
             x += r.width();
         }

@@ -217,15 +217,15 @@ void zep_rap::printLimits()
     report.title = QStringLiteral("Limity dni wolnych");
     report.heading = {lim_info(f)};
     if (f.details) {
-        report.columns = {{QStringLiteral("Dział"), 0.22}, {QStringLiteral("Pracownik"), 0.24},
-                          {QStringLiteral("Rok"), 0.06, true}, {QStringLiteral("Rodzaj dni"), 0.2},
-                          {QStringLiteral("Limit"), 0.07, true}, {QStringLiteral("Wykorzystane"), 0.11, true},
-                          {QStringLiteral("Dni"), 0.1, true}};
+        report.columns = {{QStringLiteral("Dział"), 0.2}, {QStringLiteral("Pracownik"), 0.2},
+                          {QStringLiteral("Rok"), 0.07, true}, {QStringLiteral("Rodzaj dni"), 0.22},
+                          {QStringLiteral("Limit"), 0.08, true}, {QStringLiteral("Wykorzystane"), 0.14, true},
+                          {QStringLiteral("Dni"), 0.09, true}};
     } else {
-        report.columns = {{QStringLiteral("Dział"), 0.24}, {QStringLiteral("Pracownik"), 0.26},
-                          {QStringLiteral("Rok"), 0.06, true}, {QStringLiteral("Rodzaj dni"), 0.2},
-                          {QStringLiteral("Limit"), 0.08, true}, {QStringLiteral("w tym nom."), 0.08, true},
-                          {QStringLiteral("Wykorzystane"), 0.08, true}};
+        report.columns = {{QStringLiteral("Dział"), 0.2}, {QStringLiteral("Pracownik"), 0.2},
+                          {QStringLiteral("Rok"), 0.07, true}, {QStringLiteral("Rodzaj dni"), 0.2},
+                          {QStringLiteral("Limit"), 0.08, true}, {QStringLiteral("w tym nom."), 0.11, true},
+                          {QStringLiteral("Wykorzystane"), 0.14, true}};
     }
     for (const LimitRow& r : rows) {
         const QString dept = (r.dzial.trimmed() + QLatin1Char(' ') + r.nazwa).trimmed();
