@@ -1,6 +1,6 @@
 #include "payroll/earnings_card.h"
 
-#include "payroll/keep_place.h"
+#include "payroll/shared_cursors.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/record_fields.h"
@@ -19,11 +19,6 @@ using personnel::skipOn;
 namespace {
 
 const char* const kProc = "kart_zar";
-
-int intOf(store::Cursor& c, const char* field)
-{
-    return static_cast<int>(numberOf(c, field));
-}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "payroll/leave_limits.h"
 
-#include "payroll/keep_place.h"
+#include "payroll/shared_cursors.h"
 #include "personnel/day_count.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
@@ -16,11 +16,6 @@ using personnel::skipOn;
 namespace {
 
 const char* const kProc = "lim_drk";
-
-int intOf(store::Cursor& c, const char* field)
-{
-    return static_cast<int>(numberOf(c, field));
-}
 
 QString sortKey(const LimitRow& r)
 {

@@ -1,7 +1,7 @@
 #include "payroll/posting.h"
 
 #include "payroll/dbase3_file.h"
-#include "payroll/keep_place.h"
+#include "payroll/shared_cursors.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
@@ -22,11 +22,6 @@ using personnel::skipOn;
 namespace {
 
 const char* const kProc = "dekretacja_lun";
-
-int intOf(store::Cursor& c, const char* field)
-{
-    return static_cast<int>(numberOf(c, field));
-}
 
 QString monthText(const ClosedListRef& list)
 {

@@ -1,6 +1,6 @@
 #include "payroll/ui/kart_zar.h"
 
-#include "payroll/keep_place.h"
+#include "payroll/shared_cursors.h"
 #include "payroll/ui/report_print.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
@@ -30,7 +30,7 @@ QString employeeName(store::Session& areas, int kod)
     if (!prac)
         return QString();
     const KeepPlace keep(prac);
-    if (personnel::seekOn(*prac, 1, str(kod, 6), "kart_zar") && static_cast<int>(numberOf(*prac, "KOD")) == kod)
+    if (personnel::seekOn(*prac, 1, str(kod, 6), "kart_zar") && intOf(*prac, "KOD") == kod)
         return trimmedOf(*prac, "NAZWISKO") + QLatin1Char(' ') + trimmedOf(*prac, "IMIE");
     return QString();
 }

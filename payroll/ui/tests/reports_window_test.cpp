@@ -4,6 +4,7 @@
 
 #include "payroll/tests/payroll_fixture.h"
 #include "shared/lib/dialog_port.h"
+#include "payroll/ui/tests/pdf_text.h"
 #include "testsupport/qt_app.h"
 
 #include <QCheckBox>
@@ -28,14 +29,7 @@ namespace {
 using testing::addRecord;
 using testing::day;
 
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing::pdfText;
 
 // Printouts go to PDF files of the test's folder; the text of the last one is kept.
 class ReportsWindowTest : public ::testing::Test {

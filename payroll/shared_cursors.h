@@ -1,9 +1,18 @@
 #pragma once
 
 #include "personnel/table_walk.h"
+#include "shared/lib/record_fields.h"
 #include "shared/store/cursor.h"
 
+// What the payroll readers of the shared work areas have in common.
+
 namespace zep::payroll {
+
+// A whole number field of the current record (blank: 0).
+inline int intOf(store::Cursor& c, const char* field)
+{
+    return static_cast<int>(numberOf(c, field));
+}
 
 // Puts a shared cursor back on its order and record when a reader is done with it, so that
 // the windows that stand on it see no change.
