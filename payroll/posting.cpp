@@ -66,6 +66,12 @@ std::vector<store::FieldDesc> postingFields()
 
 } // namespace
 
+ClosedListRef closedListOf(store::Cursor& alst)
+{
+    return {intOf(alst, "ROK"),        intOf(alst, "MIESIAC"),       textOf(alst, "SYMBOL"),
+            dateOf(alst, "DATA"),      textOf(alst, "GODZ"),         intOf(alst, "NUM_EWID")};
+}
+
 QDate postingDate(int year, int month)
 {
     return QDate(year, month, 1).addMonths(1).addDays(-1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/lib/pubvars.h"
+#include "shared/store/cursor.h"
 #include "shared/store/session.h"
 
 #include <QDate>
@@ -24,6 +25,9 @@ struct ClosedListRef {
     QString godz;
     int numEwid = 0;
 };
+
+// The closed list of the current record of an ARCH_LST cursor.
+ClosedListRef closedListOf(store::Cursor& alst);
 
 struct Posting {
     QString dokument;

@@ -43,10 +43,12 @@ protected:
         folder.personField(12, "DZIAL", "PRD-001");
         folder.person(7, "Nowak", "Jan");
         addRecord(*folder.session().cursor("DZ"), {{"KOD", "PRD-001"}, {"KONTO", "501-0000-000123"}});
-        list = {2017, 3, "LP  ", QDate(2017, 4, 2), "10:00:00", 5};
-        addRecord(*folder.session().cursor("A_LST"), {{"ROK", 2017}, {"MIESIAC", 3}, {"SYMBOL", "LP"},
-                                                       {"DATA", day(2017, 4, 2)}, {"GODZ", "10:00:00"},
-                                                       {"NUM_EWID", 5}});
+        store::Cursor& alst = *folder.session().cursor("A_LST");
+        addRecord(alst, {{"ROK", 2017}, {"MIESIAC", 3}, {"SYMBOL", "LP"}, {"DATA", day(2017, 4, 2)},
+                         {"GODZ", "10:00:00"}, {"NUM_EWID", 5}});
+        list = closedListOf(alst);
+        EXPECT_EQ(list.symbol, "LP  ");
+        EXPECT_EQ(list.data, QDate(2017, 4, 2));
     }
     void component(int pozycja, const char* nazwa, const char* konto, const char* strona, const char* znak,
                    const char* konto2 = "")
