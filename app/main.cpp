@@ -29,6 +29,8 @@
 int main(int argc, char* argv[])
 {
     zep::ZepApplication app(argc, argv);
+    // Qt's own texts (Tak/Nie, the folder chooser) in Polish.
+    (void)app.loadPolishTranslations();
     // The application window cannot be closed by the user; the program ends only by quitting.
     app.setQuitOnLastWindowClosed(false);
 
@@ -101,9 +103,16 @@ int main(int argc, char* argv[])
         window.quit(1);
     };
 
-    // The start folder is the program's own folder: there is no command line and no
-    // environment variable.
-    zep::win_zep startup(window, QCoreApplication::applicationDirPath(), port);
+    // The start folder lives among the user's data (or where an option or the environment
+    // says), never beside the executable.
+    const QString startFolder = zep::startFolderFor(QCoreApplication::arguments());
+    if (startFolder.isEmpty()) {
+        port.message(QStringLiteral("Nie mogę utworzyć foldera programu w folderze danych "
+                                    "użytkownika. Wskaż go opcją --start-folder FOLDER."),
+                     QStringLiteral("Belton-ZEP"));
+        return 1;
+    }
+    zep::win_zep startup(window, startFolder, port);
     zep::QtIdentityPrompt identityPrompt;
     startup.setIdentityPrompt(&identityPrompt);
     bool started = false;

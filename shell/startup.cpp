@@ -7,6 +7,7 @@
 #include "shell/declare.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 
 namespace zep {
@@ -223,6 +224,30 @@ void main_zep()
     dialogs().message(QStringLiteral("Praca z danymi (kontrola wersji, logowanie i okno główne) "
                                      "nie jest jeszcze dostępna w tej wersji programu..."),
                       apName(), 64, 4000);
+}
+
+QString startFolderFor(const QStringList& arguments)
+{
+    QString folder;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--start-folder") && i + 1 < arguments.size()) {
+            folder = arguments[i + 1];
+            break;
+        }
+        if (a.startsWith(QLatin1String("--start-folder="))) {
+            folder = a.mid(15);
+            break;
+        }
+    }
+    if (folder.trimmed().isEmpty())
+        folder = qEnvironmentVariable("ZEP_START_FOLDER");
+    if (folder.trimmed().isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.trimmed().isEmpty())
+        return QString();
+    folder = QDir::cleanPath(QDir::current().absoluteFilePath(folder.trimmed()));
+    return QDir().mkpath(folder) ? folder : QString();
 }
 
 } // namespace zep

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,14 @@ struct StartupHooks {
     std::function<void()> mainZepRest;
 };
 StartupHooks& startupHooks();
+
+// The program's own folder (the start folder: WIN_ZEP.MEM, the installation identity and the
+// proposed data folder "dane"), never the folder of the executable: the folder given by the
+// command-line option `--start-folder FOLDER` (or `--start-folder=FOLDER`), else by the
+// environment variable ZEP_START_FOLDER, else the user's data folder of the program
+// (~/.local/share/zep by default on Linux). Made absolute and created when missing; empty
+// when it cannot be created.
+QString startFolderFor(const QStringList& arguments);
 
 // The main program: the start-up sequence up to the main loop. `startFolder` is the program's
 // own folder (the start folder, where WIN_ZEP.MEM and the installation identity live); the

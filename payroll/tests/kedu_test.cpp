@@ -1,6 +1,6 @@
 #include "payroll/kedu.h"
 
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
@@ -14,7 +14,7 @@ namespace zep::payroll {
 namespace {
 
 using testing::day;
-using testing::PayrollFolder;
+using testing::DeclarationFolder;
 
 QByteArray readAll(const QString& path)
 {
@@ -123,7 +123,7 @@ protected:
         f.contract(2, store::Date{}, 300);    // on no list
     }
 
-    PayrollFolder f;
+    DeclarationFolder f;
     ScopedScriptedDialogs dialogs;
     QString out;
 };
@@ -241,7 +241,7 @@ TEST_F(KeduTest, PersonsThresholdAndPageCounts)
     for (const Case& c : {Case{11, 3, "<ZUSRNA>", "00000", "00006", "00001"},
                           Case{12, 9, "<ZUSRCA>", "00003", "00000", "00002"}}) {
         SCOPED_TRACE(c.persons);
-        PayrollFolder g;
+        DeclarationFolder g;
         declarationSettings(g.vars);
         ASSERT_TRUE(dod_kal_m(g.session(), 2026, 3, "F", 0));
         g.openList(2026, 3, "LP03");

@@ -1,117 +1,84 @@
 #pragma once
 
-#include "personnel/fields.h"
 #include "personnel/tests/fixture.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
 #include "shared/lib/pubvars.h"
-#include "shell/declare.h"
 
-#include <QDate>
 #include <QString>
 
-// A data folder with the tables that the declarations read, open under their aliases, and
-// the settings families they use declared in a registry of the test's own.
+#include <gtest/gtest.h>
 
 namespace zep::payroll::testing {
 
 using personnel::testing::addRecord;
-using store::Value;
 
-inline store::Date day(int y, int m, int d)
-{
-    return store::Date{y, m, d};
-}
+inline store::Value text(const char* s) { return store::Value(std::string(s)); }
 
-class PayrollFolder : public personnel::testing::DataFolder {
-public:
-    PayrollFolder()
+// A fresh data folder with the payroll's tables open under their shared aliases, the global
+// handler installed and a scripted dialog port recording what is shown.
+class PayrollFolder : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        for (const char* table : {"PRAC", "LISTY_PL", "LISTY_SK", "ARCH_LST", "ARCH_SKL", "UM_ZLEC",
-                                  "PRZERWY", "SKLADN", "FREE_DAY", "URZAD", "GMINY"})
-            add(table);
-        declare_plt(vars);
-        declare_p11(QDate(2026, 1, 1), vars);
-        declare_p11_2(vars);
+        installErrHandle();
+        const std::pair<const char*, const char*> tables[] = {
+            {"ALG_0001", "ALG"}, {"PAR_0001", "PAR"}, {"SKLADN", "SKL"},  {"PRAC_SKL", "PSKL"},
+            {"LISTY_SK", "LSS"}, {"LISTY_PL", "LST"}, {"UKL_DNI", "UDN"}, {"FREE_DAY", "DAY"},
+            {"PRAC", "PRAC"},    {"SZABL_S", "SZ_S"}, {"SZABL_SL", "SZ_SL"}, {"SZABL_P", "SZ_P"},
+            {"SZABL_PL", "SZ_PL"}, {"ARCH_LST", "A_LST"}, {"ARCH_SKL", "A_SKL"}};
+        for (const auto& [table, alias] : tables)
+            folder.open(table, alias);
+    }
+    void TearDown() override { removeErrHandle(); }
+
+    store::Cursor& cursor(const char* alias) { return *folder.session().cursor(alias); }
+    store::Session& session() { return folder.session(); }
+
+    void parameter(int kod, double value)
+    {
+        addRecord(cursor("PAR"), {{"KOD", kod}, {"WARTOSC", value}});
+    }
+    void algorithm(int kod, const char* formula, double value = 0, const char* name = "")
+    {
+        addRecord(cursor("ALG"), {{"KOD", kod}, {"NAZWA", text(name)}, {"ALGORYTM", text(formula)},
+                                  {"WARTOSC", value}});
+    }
+    void component(int pozycja, const char* kind, const char* typAlg = "A", int nrAlg = 0, double kwota = 0)
+    {
+        addRecord(cursor("SKL"), {{"POZYCJA", pozycja}, {"RODZAJ", text(kind)}, {"TYP_ALG", text(typAlg)},
+                                  {"NR_ALG", nrAlg}, {"KWOTA", kwota}});
+    }
+    void standing(int kod, int component, double value)
+    {
+        addRecord(cursor("PSKL"), {{"KOD", kod}, {"SKLADNIK", component}, {"WARTOSC", value}});
+    }
+    void listRow(int year, int month, const char* symbol, int kodP, int kodS, double value = 0)
+    {
+        addRecord(cursor("LSS"), {{"ROK", year}, {"MIESIAC", month}, {"SYMBOL", text(symbol)},
+                                  {"KOD_P", kodP}, {"POZ_S", 0}, {"KOD_S", kodS}, {"WARTOSC", value}});
     }
 
-    PublicVars vars;
-
-    void person(int kod, const QString& surname, const QString& name, const QString& status = "AKT")
+    // A field of the first record whose numeric `keyField` equals `key` (and, when given,
+    // whose `keyField2` equals `key2`).
+    double value(const char* alias, const char* keyField, int key, const char* field,
+                 const char* keyField2 = nullptr, int key2 = 0)
     {
-        addRecord(*session().cursor("PRAC"), {{"KOD", kod},
-                                              {"NAZWISKO", surname.toStdString()},
-                                              {"IMIE", name.toStdString()},
-                                              {"STATUS", status.toStdString()}});
-    }
-    // Sets a field of the person's record.
-    void personField(int kod, const char* field, const Value& value)
-    {
-        store::Cursor& c = *session().cursor("PRAC");
-        for (c.goTop(); !c.eof(); c.skip()) {
-            if (personnel::numberOf(c, "KOD") == kod) {
-                ASSERT_TRUE(c.replace(field, value));
-            }
+        store::Cursor& c = cursor(alias);
+        (void)c.setOrder(0);
+        for ((void)c.goTop(); !c.eof(); (void)c.skip()) {
+            if (c.get(keyField)->number() != key)
+                continue;
+            if (keyField2 && c.get(keyField2)->number() != key2)
+                continue;
+            return c.get(field)->isNull() ? 0.0 : c.get(field)->number();
         }
+        ADD_FAILURE() << alias << " has no " << keyField << " " << key;
+        return -1;
     }
 
-    void openList(int year, int month, const QString& symbol, const QString& status = "N")
-    {
-        addRecord(*session().cursor("LST"), {{"ROK", year},
-                                             {"MIESIAC", month},
-                                             {"SYMBOL", symbol.toStdString()},
-                                             {"STATUS", status.toStdString()}});
-    }
-    void openRow(int year, int month, const QString& symbol, int kod, int component, double value)
-    {
-        addRecord(*session().cursor("LSS"), {{"ROK", year},
-                                             {"MIESIAC", month},
-                                             {"SYMBOL", symbol.toStdString()},
-                                             {"KOD_P", kod},
-                                             {"KOD_S", component},
-                                             {"WARTOSC", value}});
-    }
-    // A closed list with its stamp; `number` is its registration number.
-    void closedList(int year, int month, int number)
-    {
-        addRecord(*session().cursor("A_LST"), {{"ROK", year},
-                                               {"MIESIAC", month},
-                                               {"SYMBOL", "LP"},
-                                               {"DATA", day(year, month, 28)},
-                                               {"GODZ", "12:00:00"},
-                                               {"NUM_EWID", number}});
-    }
-    void closedRow(int year, int month, int number, int kod, int component, double value)
-    {
-        addRecord(*session().cursor("A_SKL"), {{"ROK", year},
-                                               {"MIESIAC", month},
-                                               {"SYMBOL", "LP"},
-                                               {"DATA", day(year, month, 28)},
-                                               {"GODZ", "12:00:00"},
-                                               {"NUM_EWID", number},
-                                               {"KOD_P", kod},
-                                               {"KOD_S", component},
-                                               {"WARTOSC", value}});
-    }
-    void component(int pozycja, const QString& zusCode)
-    {
-        addRecord(*session().cursor("SKL"), {{"POZYCJA", pozycja}, {"KOD_ZUS", zusCode.toStdString()}});
-    }
-    void absence(int kod, int year, int month, store::Date from, store::Date to, const QString& code)
-    {
-        addRecord(*session().cursor("PRW"), {{"KOD", kod},
-                                             {"ROK", year},
-                                             {"MIESIAC", month},
-                                             {"DATA_OD", from},
-                                             {"DATA_DO", to},
-                                             {"KOD_SWIAD", code.toStdString()}});
-    }
-    // A contract; an empty `listDate` stands on no contract payroll list.
-    store::Cursor& contract(int kod, store::Date listDate, double gross)
-    {
-        store::Cursor& c = *session().cursor("UMZ");
-        addRecord(c, {{"KONTRAHENT", kod}, {"Z_DNIA", day(2026, 1, 2)}, {"DATA_LP", listDate},
-                      {"WARTOSC", gross}});
-        return c;
-    }
+    personnel::testing::DataFolder folder;
+    ScopedScriptedDialogs shown;
 };
 
 } // namespace zep::payroll::testing

@@ -1,6 +1,6 @@
 #include "payroll/pit11.h"
 
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/polish.h"
 
 #include <QFile>
@@ -11,7 +11,7 @@ namespace zep::payroll {
 namespace {
 
 using testing::day;
-using testing::PayrollFolder;
+using testing::DeclarationFolder;
 
 std::uint32_t le32(const QByteArray& b, qsizetype at)
 {
@@ -82,7 +82,7 @@ protected:
         FAIL() << kod;
     }
 
-    PayrollFolder f;
+    DeclarationFolder f;
 };
 
 TEST_F(Pit11Test, BoxesSumTheirDefinitionsAndTheContractsOfTheYear)

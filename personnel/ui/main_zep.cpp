@@ -12,6 +12,7 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/table_access.h"
+#include "shared/ui/masked_entry.h"
 #include "shell/open_all.h"
 #include "shell/startup.h"
 
@@ -233,6 +234,17 @@ void main_zep::buildUi()
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->installEventFilter(this);
     m_model->attach(m_grid);
+    // Every caption of the register whole.
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString caption = m_model->headerData(c, Qt::Horizontal).toString();
+        const int chars = c == 4 || c == 7 ? 24 : c == 1 ? 15 : 0; // names and addresses
+        m_grid->horizontalHeader()->resizeSection(
+            c, std::max({m_grid->horizontalHeader()->defaultSectionSize(),
+                         m_grid->fontMetrics().horizontalAdvance(caption) + 24,
+                         m_grid->fontMetrics().averageCharWidth() * chars}));
+    }
+    m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5 +
+                             m_grid->horizontalHeader()->sizeHint().height() + 4);
     left->addWidget(m_grid, 1);
 
     left->addWidget(buildCard());
@@ -327,14 +339,17 @@ QWidget* main_zep::buildCard()
     m_stamps = new QLabel(card);
     m_stamps->setObjectName(QStringLiteral("lab_stamps"));
     head->addWidget(m_stamps);
-    layout->addLayout(head, 0, 0, 1, 4);
+    layout->addLayout(head, 0, 0, 1, 3);
     connect(m_new, &QPushButton::clicked, this, &main_zep::onNew);
     connect(m_correct, &QPushButton::clicked, this, &main_zep::onCorrection);
     connect(m_save, &QPushButton::clicked, this, [this] { (void)onSave(); });
 
-    auto addGroup = [&](const QString& title, const BoxDef* defs, std::size_t count, int row, int col) {
+    auto addGroup = [&](const QString& title, const BoxDef* defs, std::size_t count, int row, int col,
+                        int rowSpan) {
         auto* group = new QGroupBox(title, card);
         auto* g = new QGridLayout(group);
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setVerticalSpacing(2);
         int r = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const BoxDef& d = defs[i];
@@ -361,16 +376,21 @@ QWidget* main_zep::buildCard()
             case Entry::Masked:
             case Entry::Date:
                 box->setInputMask(QString::fromLatin1(d.mask));
+                startAtFirstEmpty(box);
                 break;
             }
-            // Wide enough for what the field holds (long texts scroll within 18 characters).
-            const int chars = d.length > 0 ? int(d.length)
-                                           : int(QString::fromLatin1(d.mask).size());
-            box->setMinimumWidth(box->fontMetrics().averageCharWidth() *
-                                     std::clamp(chars + 1, 4, 18) +
-                                 12);
+            // Wide enough for what the field holds: a masked box shows its whole mask, a typed
+            // one up to 14 characters (longer texts scroll).
+            const QFontMetrics fm = box->fontMetrics();
+            box->setMinimumWidth(
+                d.length > 0 ? fm.averageCharWidth() * std::clamp(int(d.length) + 1, 4, 12) + 12
+                             : fm.horizontalAdvance(QLatin1Char('0')) *
+                                       int(QString::fromLatin1(d.mask).size() + 1) +
+                                   12);
             g->addWidget(new QLabel(QString::fromUtf8(d.caption), group), r, 0);
-            g->addWidget(box, r, 1);
+            // The long account numbers take the picker's column as well.
+            const bool wide = field == QLatin1String("KONTO") || field == QLatin1String("KONTO_LUN");
+            g->addWidget(box, r, 1, 1, wide ? 2 : 1);
             if (d.entry == Entry::Date)
                 m_dataUr = box;
             else if (field == QLatin1String("URZAD"))
@@ -382,12 +402,16 @@ QWidget* main_zep::buildCard()
                     continue;
                 QPushButton* pb = button(QStringLiteral("?"), "", group);
                 pb->setObjectName(QStringLiteral("bt_pick_") + field.toLower());
+                pb->setFixedWidth(pb->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
                 g->addWidget(pb, r, 2);
                 m_pickers << pb;
                 connect(pb, &QPushButton::clicked, this, [this, field] { pick(field); });
             }
-            if (field == QLatin1String("TECZKA"))
-                g->addWidget(button(QStringLiteral("?"), "bt_teczka", group), r, 2); // no action
+            if (field == QLatin1String("TECZKA")) {
+                QPushButton* pb = button(QStringLiteral("?"), "bt_teczka", group); // no action
+                pb->setFixedWidth(pb->fontMetrics().horizontalAdvance(QStringLiteral("??")) + 16);
+                g->addWidget(pb, r, 2);
+            }
             if (field == QLatin1String("DZIAL") || field == QLatin1String("KOD_ZAW") ||
                 field == QLatin1String("STANOWISKO") || field == QLatin1String("URZAD")) {
                 auto* opis = new QLabel(group);
@@ -410,12 +434,15 @@ QWidget* main_zep::buildCard()
             g->addWidget(m_dataZwolLabel, r + 1, 0);
             g->addWidget(m_dataZwol, r + 1, 1);
         }
-        layout->addWidget(group, row, col);
+        g->setRowStretch(r + 2, 1);
+        layout->addWidget(group, row, col, rowSpan, 1);
     };
-    addGroup(QString(), kPersonal, std::size(kPersonal), 1, 0);
-    addGroup(QStringLiteral("Dane adresowe - adres zameldowania"), kAddress, std::size(kAddress), 1, 1);
-    addGroup(QStringLiteral("Adres tymczasowy / korespondecyjny"), kAddress2, std::size(kAddress2), 1, 2);
-    addGroup(QStringLiteral("Dane o zatrudnieniu"), kEmployment, std::size(kEmployment), 1, 3);
+    // Three columns, so that the card fits an ordinary screen: the personal data; the two
+    // addresses one above the other; the employment data above the lendings.
+    addGroup(QString(), kPersonal, std::size(kPersonal), 1, 0, 2);
+    addGroup(QStringLiteral("Dane adresowe - adres zameldowania"), kAddress, std::size(kAddress), 1, 1, 1);
+    addGroup(QStringLiteral("Adres tymczasowy / korespondecyjny"), kAddress2, std::size(kAddress2), 2, 1, 1);
+    addGroup(QStringLiteral("Dane o zatrudnieniu"), kEmployment, std::size(kEmployment), 1, 2, 1);
 
     // Typing the surname gives the sort name.
     connect(m_boxes.value(QStringLiteral("NAZWISKO")), &QLineEdit::textEdited, this,
@@ -430,7 +457,8 @@ QWidget* main_zep::buildCard()
     m_lendGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lendGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lendGrid->verticalHeader()->hide();
-    layout->addWidget(m_lendGrid, 2, 0, 1, 4);
+    m_lendGrid->setMinimumHeight(90);
+    layout->addWidget(m_lendGrid, 2, 2);
     return card;
 }
 

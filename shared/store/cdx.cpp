@@ -505,7 +505,8 @@ struct CdxFile::Impl {
         auto same = [&](const std::string& n) {
             if (n.size() != name.size()) return false;
             for (std::size_t i = 0; i < n.size(); ++i)
-                if (std::toupper(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(n[i]))
+                if (std::toupper(static_cast<unsigned char>(name[i])) !=
+                    std::toupper(static_cast<unsigned char>(n[i])))
                     return false;
             return true;
         };
@@ -717,6 +718,9 @@ struct CdxFile::Impl {
         if (freeList != 0) {
             const std::uint32_t off = freeList;
             if (!validPage(off)) return damaged("free list points out of the file");
+            // A damaged list may name a page of a tree or a tag header: handing it out again
+            // would put two nodes on one page.
+            if (pageInUse(off)) return damaged("free list names a page in use");
             std::uint8_t next[4];
             if (auto it = rawWrites.find(off); it != rawWrites.end()) {
                 std::memcpy(next, it->second.data(), 4);
@@ -731,6 +735,14 @@ struct CdxFile::Impl {
         const auto off = static_cast<std::uint32_t>(fileSize);
         fileSize += kPage;
         return off;
+    }
+
+    bool pageInUse(std::uint32_t off) const {
+        if (off < kHeaderSize || dir.nodes.find(off)) return true;
+        for (const auto& t : tags)
+            if (t->nodes.find(off) || off == t->header || off == t->header + kPage)
+                return true;
+        return false;
     }
 
     void freePage(std::uint32_t off) {
@@ -800,6 +812,9 @@ struct CdxFile::Impl {
             const Node* found = t->nodes.find(off);
             if (!found || !found->dirty) continue; // freed since, or twice
             const Node& n = *found;
+            if (!n.leaf && n.kids.size() != n.count())
+                return damaged("node at offset " + std::to_string(off) + " of tag " + tagLabel(*t) +
+                               " lost its children");
             if (overfull(*t, n))
                 return damaged("node at offset " + std::to_string(off) + " of tag " +
                                tagLabel(*t) + " cannot hold its keys");
@@ -885,7 +900,8 @@ struct CdxFile::Impl {
         if (!r) return r.status();
         Node* n = *r;
         while (!n->leaf) {
-            if (n->count() == 0) return damaged("empty interior node in tag " + tagLabel(t));
+            if (n->count() == 0 || n->kids.size() != n->count())
+                return damaged("empty interior node in tag " + tagLabel(t));
             if (steps.size() > 64) return damaged("tree too deep in tag " + tagLabel(t));
             std::size_t i = lowerEntry(t, *n, key, rec);
             if (i == n->count()) i = n->count() - 1;
@@ -893,6 +909,10 @@ struct CdxFile::Impl {
             auto c = node(t, n->kids[i]);
             if (!c) return c.status();
             n = *c;
+            // A damaged tree whose child is a node of the path above: a change there would
+            // alter the parent as its own child.
+            for (const Step& up : steps)
+                if (up.node == n) return damaged("tree of tag " + tagLabel(t) + " loops");
         }
         leaf = n;
         pos = lowerEntry(t, *n, key, rec);
@@ -909,7 +929,8 @@ struct CdxFile::Impl {
         Node* n = *r;
         int depth = 0;
         while (!n->leaf) {
-            if (n->count() == 0 || ++depth > 64) return damaged("bad interior node in tag " + tagLabel(t));
+            if (n->count() == 0 || n->kids.size() != n->count() || ++depth > 64)
+                return damaged("bad interior node in tag " + tagLabel(t));
             r = node(t, last ? n->kids.back() : n->kids.front());
             if (!r) return r;
             n = *r;
@@ -1134,6 +1155,9 @@ struct CdxFile::Impl {
         t.generation = ++generationCounter;
         if (leaf->count() == 0) return unlinkEmpty(t, steps, leaf);
         if (pos == leaf->count()) fixMax(t, steps, steps.size(), leaf);
+        // Taking a key out can make its neighbour share fewer bytes with the key before it, and
+        // so the leaf a byte longer than before: a full leaf is then split.
+        if (overfull(t, *leaf)) return split(t, steps, leaf, false);
         // A leaf left small joins its left neighbour under the same parent when both fit.
         if (!steps.empty() && steps.back().index > 0 &&
             leafSize(t, *leaf) < kLeafSpace / 3) {
@@ -1141,6 +1165,7 @@ struct CdxFile::Impl {
             auto lr = node(t, s.node->kids[s.index - 1]);
             if (!lr) return lr.status();
             Node* l = *lr;
+            if (!l->leaf) return damaged("a leaf beside an interior node in tag " + tagLabel(t));
             Node joined;
             joined.leaf = true;
             joined.keys = l->keys;
@@ -1322,6 +1347,7 @@ struct CdxFile::Impl {
                 n = *nx;
             }
             if (first->leaf) return {};
+            if (first->kids.empty()) return damaged("interior node without entries in tag " + tagLabel(t));
             auto c = node(t, first->kids.front());
             if (!c) return c.status();
             first = *c;
@@ -1665,12 +1691,12 @@ void CdxFile::setCharacterKey(std::string_view tag, bool character) {
 
 std::unique_ptr<CdxCursor> CdxFile::cursor(std::string_view tag) {
     if (!m_impl->lock(false)) return nullptr;
-    const bool found = m_impl->findTag(tag) != nullptr;
+    // The name as the file spells it (a foreign file may keep it in lower case).
+    const TagState* t = m_impl->findTag(tag);
+    const std::string name = t ? t->name : std::string();
     m_impl->unlock({});
-    if (!found) return nullptr;
-    std::string up(tag);
-    for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return std::unique_ptr<CdxCursor>(new CdxCursor(this, up));
+    if (!t) return nullptr;
+    return std::unique_ptr<CdxCursor>(new CdxCursor(this, name));
 }
 
 Status CdxFile::verify() {

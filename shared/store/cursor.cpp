@@ -24,6 +24,32 @@ Status Cursor::load(std::uint32_t recno)
     return {};
 }
 
+Result<bool> Cursor::loadEntry(std::uint32_t recno)
+{
+    const bool check = m_order != 0 && !m_table->exclusive() && m_walker;
+    std::string keep;
+    if (check)
+        keep = m_record;
+    Status s = load(recno);
+    m_walkerOnRecord = m_order != 0;
+    if (!s) {
+        // An entry of an append cut short by a crash: no record behind it.
+        if (check && s.code() == Code::RecordOutOfRange) {
+            m_record = keep;
+            return false;
+        }
+        return s;
+    }
+    if (hidden())
+        return false;
+    // Shared: an entry left by a change that another process had not finished (or that a
+    // crash cut short) names a record that no longer holds its key.
+    if (check && !m_table->index()->holds(m_order, m_table->view(m_record, m_recno),
+                                          m_walker->currentKey()))
+        return false;
+    return true;
+}
+
 Status Cursor::toEof()
 {
     Result<std::uint32_t> count = m_table->recordCount();
@@ -40,6 +66,7 @@ Status Cursor::refresh()
 {
     if (m_eof || m_table->exclusive())
         return {};
+    m_table->dropReadAhead();
     return m_table->readRecord(m_recno, m_record);
 }
 
@@ -120,11 +147,10 @@ Status Cursor::goEnd(bool top)
         r = *end;
     }
     while (r) {
-        Status s = load(r);
-        if (!s)
-            return s;
-        m_walkerOnRecord = m_order != 0;
-        if (!hidden())
+        Result<bool> shown = loadEntry(r);
+        if (!shown)
+            return shown.status();
+        if (*shown)
             return {};
         // Away from the end reached: forward from the top, backward from the bottom.
         Result<std::uint32_t> next = step(top);
@@ -173,11 +199,12 @@ Status Cursor::skip(std::int64_t n)
             r = *next;
             if (r == 0)
                 break;
-            Status s = load(r);
-            if (!s)
-                return s;
-            m_walkerOnRecord = m_order != 0;
-        } while (hidden());
+            Result<bool> shown = loadEntry(r);
+            if (!shown)
+                return shown.status();
+            if (*shown)
+                break;
+        } while (true);
         if (r == 0) {
             if (forward)
                 return toEof();
@@ -201,9 +228,6 @@ Result<Value> Cursor::get(std::string_view field)
 
 Result<Value> Cursor::get(int field)
 {
-    Status s = refresh();
-    if (!s)
-        return s;
     return m_table->decodeField(m_record, field);
 }
 
@@ -216,35 +240,54 @@ Status Cursor::replace(std::string_view field, const Value& value)
     return replace(i, value);
 }
 
-Status Cursor::replace(int field, const Value& value)
+Result<bool> Cursor::lockForChange()
 {
     if (m_eof)
         return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
-    bool autoLock = false;
-    if (!m_table->exclusive() && !m_table->holdsRecordLock(m_recno)) {
-        Status s = m_table->lockRecord(m_recno);
-        if (!s)
-            return s;
-        autoLock = true;
-    }
+    if (m_table->exclusive() || m_table->holdsRecordLock(m_recno))
+        return false;
+    Status s = m_table->lockRecord(m_recno);
+    if (!s)
+        return s;
+    return true;
+}
+
+Status Cursor::replace(const std::vector<std::pair<int, Value>>& changes)
+{
+    Result<bool> locked = lockForChange();
+    if (!locked)
+        return locked.status();
     Status s = refresh();
-    if (s && !m_table->index()) {
-        // No index to tell of the old bytes: the field is put in place (encodeField leaves
-        // the record as it was when it fails).
+    std::string after = m_record;
+    for (std::size_t i = 0; s && i < changes.size(); ++i)
+        s = m_table->encodeField(after, changes[i].first, changes[i].second);
+    bool written = false;
+    if (s && after != m_record)
+        s = m_table->writeRecord(m_recno, m_record, after, &written);
+    // Only the index failing: the record holds its new bytes all the same.
+    if (written)
+        m_record.swap(after);
+    if (*locked)
+        (void)m_table->unlockRecord(m_recno);
+    m_walkerOnRecord = false;
+    return s;
+}
+
+Status Cursor::replace(int field, const Value& value)
+{
+    if (m_table->index())
+        return replace({{field, value}});
+    Result<bool> locked = lockForChange();
+    if (!locked)
+        return locked.status();
+    // No index to tell of the old bytes: the field is put in place (encodeField leaves the
+    // record as it was when it fails).
+    Status s = refresh();
+    if (s)
         s = m_table->encodeField(m_record, field, value);
-        if (s)
-            s = m_table->writeField(m_recno, m_record, field);
-    } else if (s) {
-        std::string after = m_record;
-        s = m_table->encodeField(after, field, value);
-        bool written = false;
-        if (s)
-            s = m_table->writeRecord(m_recno, m_record, after, &written);
-        // Only the index failing: the record holds its new bytes all the same.
-        if (written)
-            m_record.swap(after);
-    }
-    if (autoLock)
+    if (s)
+        s = m_table->writeField(m_recno, m_record, field);
+    if (*locked)
         (void)m_table->unlockRecord(m_recno);
     m_walkerOnRecord = false;
     return s;
@@ -307,7 +350,8 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
     Result<std::string> bytes = encode(m_table->codePage(), key);
     if (!bytes)
         return bytes.status();
-    m_walker.reset();
+    // The walker of the order is kept: its seek finds the key in the tree as it is now.
+    m_walkerOnRecord = true;
     Status s = ensureWalker();
     if (!s)
         return s;
@@ -316,11 +360,10 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
         return r.status();
     std::uint32_t rec = *r;
     while (rec) {
-        s = load(rec);
-        if (!s)
-            return s;
-        m_walkerOnRecord = true;
-        if (!hidden())
+        Result<bool> shown = loadEntry(rec);
+        if (!shown)
+            return shown.status();
+        if (*shown)
             break;
         Result<std::uint32_t> next = m_walker->next();
         if (!next)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,8 +99,11 @@ public:
     std::uint32_t knownCount() const { return m_count; }
 
     // Raw record bytes (deletion byte first). Record numbers 1..count, else
-    // Code::RecordOutOfRange.
+    // Code::RecordOutOfRange. Shared: records read one after another come from one read of
+    // the file made at most a few milliseconds before (dropped by every change or lock of
+    // this process, and by dropReadAhead()).
     Status readRecord(std::uint32_t recno, std::string& out);
+    void dropReadAhead() { m_aheadCount = 0; }
     // The value of field `field` of a record's bytes; a memo is read from the memo file.
     Result<Value> decodeField(const std::string& record, int field);
     // Puts `value` into field `field` of `record` (a memo value is written to the memo file
@@ -149,8 +154,15 @@ public:
     // lacks (a crash in the middle leaves an empty table with unused bytes behind it).
     Status zap();
     // Writes what is cached (exclusive use) and hands the table, its memo file and its index
-    // to the disk; a failing disk gives Code::WriteFailed.
+    // to the disk, in the order durability.h gives; a failing disk gives Code::WriteFailed.
     Status flush();
+    // Whether the process that last held this table exclusively died with changes not yet
+    // flushed (its index may then lack some of them).
+    bool needsIndexMend() const { return m_mend; }
+    // Rebuilds the index of such a table (under the file lock when shared) and clears the
+    // mark; nothing to do otherwise, or while another user holds a lock of the table (the
+    // next open mends it). Called when the index is attached.
+    Status mendIndex();
 
     // One attempt each, never waiting. Not obtained because another process holds it:
     // Code::RecordLocked / Code::FileLocked. Several record locks may be held at once.
@@ -184,9 +196,13 @@ private:
     Status load(bool writeAllowed);
     Result<std::uint32_t> countFromSize();
     static Status finishPack(FileSystem& fs, const std::string& path);
+    static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
+    // Before the first change after a flush of an exclusive table: the mark of pending changes.
+    Status noteChanging();
+    std::function<Status()> memoFirst();
     Status ensureWritable() const;
     // Writable and opened exclusively.
     Status ensureExclusive() const;
@@ -194,6 +210,11 @@ private:
     // The header lock of a shared table: true when taken here (to be released), false for an
     // exclusive table, which needs none; Code::FileLocked while another user holds it.
     Result<bool> lockHeaderShared();
+    // The record's lock for a write of a shared table: true when taken here (to be released),
+    // false when exclusive or already held in this process; Code::RecordLocked when another
+    // process holds it.
+    Result<bool> lockForWrite(std::uint32_t recno);
+    Status recordInUse(std::uint32_t recno) const; // Code::RecordLocked naming the record
     Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                        std::uint32_t length);
     bool memoPicture(int field) const;
@@ -222,6 +243,16 @@ private:
     std::uint32_t m_recordLength = 0;
     bool m_loaded = false;
     bool m_headerDirty = false; // count not yet written (exclusive use)
+    bool m_changing = false;    // the mark of pending changes is on the disk
+    // Shared: the records m_aheadFirst.. read in one go at m_aheadAt (see readRecord).
+    static constexpr std::size_t kAheadBytes = 32 * 1024;
+    static constexpr std::chrono::milliseconds kAheadAge{2};
+    std::string m_ahead;
+    std::uint32_t m_aheadFirst = 0;
+    std::uint32_t m_aheadCount = 0;
+    std::uint32_t m_lastRead = 0;
+    std::chrono::steady_clock::time_point m_aheadAt;
+    bool m_mend = false;        // found the mark of a process that died: rebuild the index
     std::string m_blank;        // a blank record and the end-of-file mark, for appends
     int m_nullFlagsField = -1;
     std::vector<int> m_nullBit; // per field: bit in _NullFlags of its null state, or -1

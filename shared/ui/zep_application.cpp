@@ -1,10 +1,29 @@
 #include "shared/ui/zep_application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "shared/lib/errhandle.h"
 
 namespace zep {
 
 ZepApplication::ZepApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QTranslator* ZepApplication::loadPolishTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto* qt = new QTranslator(app);
+    if (!qt->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"),
+                  QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(qt);
+    return qt;
+}
 
 bool ZepApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QTranslator;
+
 namespace zep {
 
 // The program's application object: every event is delivered inside a catch that hands a
@@ -14,6 +16,11 @@ public:
     ZepApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Loads Qt's own Polish texts (standard buttons, the folder chooser ...) from the toolkit's
+    // translations into the running application; the translator it installed, nullptr when
+    // they are not installed (the texts then stay English).
+    static QTranslator* loadPolishTranslations();
 
     // Runs `deliver` and gives its result; an exception it throws goes to the handler and the
     // event counts as not handled (false).

@@ -1,5 +1,7 @@
 #include "shared/ui/zep_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -70,9 +72,18 @@ void ZepWindow::centre()
     if (!s)
         return;
     const QRect area = s->availableGeometry();
+    // A window larger than the screen shrinks to it (never below its minimum size), so that
+    // no part of it opens off the screen.
+    const QSize border = frameGeometry().size() - size();
+    const QSize room = area.size() - border;
+    if (width() > room.width() || height() > room.height())
+        resize(std::max(std::min(width(), room.width()), minimumWidth()),
+               std::max(std::min(height(), room.height()), minimumHeight()));
     const QRect frame = frameGeometry();
-    move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) +
-         (pos() - frame.topLeft()));
+    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2);
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
+    move(at + (pos() - frame.topLeft()));
 }
 
 void ZepWindow::setAutoClose(int ms)

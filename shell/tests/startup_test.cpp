@@ -7,7 +7,9 @@
 #include "shared/lib/table_access.h"
 #include "shell/tests/startup_fixture.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace zep::testing {
 namespace {
@@ -365,6 +367,26 @@ TEST_F(StartupTest, ARelativeDataFolderIsTheSameFolderForEveryStep)
     koniec_pracy(QString(), EndOfWork{[] { return QRect(1, 2, 300, 400); }, {}, {}});
     EXPECT_TRUE(QFileInfo::exists(dataFolder + QStringLiteral("/SCR.MEM")));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("/dane")));
+}
+
+TEST_F(StartupTest, StartFolderFromTheOptionTheEnvironmentOrTheUsersDataFolder)
+{
+    const QString a = m_tmp.filePath(QStringLiteral("a"));
+    const QString b = m_tmp.filePath(QStringLiteral("b"));
+    const QString keep = qEnvironmentVariable("ZEP_START_FOLDER");
+    qputenv("ZEP_START_FOLDER", b.toLocal8Bit());
+    EXPECT_EQ(startFolderFor({QStringLiteral("zep"), QStringLiteral("--start-folder"), a}), a);
+    EXPECT_EQ(startFolderFor({QStringLiteral("zep"), QStringLiteral("--start-folder=") + a}), a);
+    EXPECT_TRUE(QFileInfo(a).isDir());
+    EXPECT_EQ(startFolderFor({QStringLiteral("zep")}), b);
+    qunsetenv("ZEP_START_FOLDER");
+    QStandardPaths::setTestModeEnabled(true); // the test's own data folder, not the user's
+    const QString users = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_EQ(startFolderFor({QStringLiteral("zep")}), QDir::cleanPath(users));
+    EXPECT_NE(startFolderFor({QStringLiteral("zep")}), QCoreApplication::applicationDirPath());
+    QStandardPaths::setTestModeEnabled(false);
+    if (!keep.isEmpty())
+        qputenv("ZEP_START_FOLDER", keep.toLocal8Bit());
 }
 
 TEST_F(StartupTest, ADataFolderThatCannotBeMadeStopsTheStart)

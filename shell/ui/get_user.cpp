@@ -57,6 +57,8 @@ get_user::get_user(const LoginMemory& memory, LoginLogic::AdminGate gate, QWidge
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+    // Enter on the focused "Zatwierdź..." presses it (Enter in a field is the filter's).
+    ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &get_user::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -186,6 +188,12 @@ bool get_user::eventFilter(QObject* watched, QEvent* event)
             leaveIdent();
         if (m_verdict)
             return true;
+        // Enter in the last field shown confirms, as "Zatwierdź..." does.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            (edit == m_repeat || (edit == m_password && !m_repeat->isVisible()))) {
+            confirm();
+            return true;
+        }
         if (edit && (key == Qt::Key_Return || key == Qt::Key_Enter ||
                      (key == Qt::Key_Backspace && edit->text().isEmpty()))) {
             focusNextChild();

@@ -8,6 +8,8 @@
 #include "tools/ui/joq_help.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,6 +22,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -155,6 +158,9 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
         auto* e = new QLineEdit(m_body);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
+        // Wide enough for what the field usually holds (longer texts scroll).
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('W')) *
+                               std::min(maxLength, 14) + 12);
         form->addWidget(new QLabel(QString::fromUtf8(label), m_body), row, 0);
         form->addWidget(e, row++, 1);
         return e;
@@ -201,6 +207,7 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     int otherRow = 0;
     for (const auto& o : others) {
         auto* e = new QLineEdit(QString::fromUtf8(o.value), m_body);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000,000")) + 12);
         e->setReadOnly(true);
         e->setEnabled(false);
         form->addWidget(new QLabel(QString::fromUtf8(o.label), m_body), otherRow, 2);
@@ -217,10 +224,12 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     legend->addWidget(new QLabel(QStringLiteral("przykład: \"D,S,,Z\""), m_body), n / 3 + 1, 0, 1,
                       3);
 
-    auto* buttons = new QGridLayout;
-    top->addLayout(buttons);
+    m_buttons = new QWidget(this);
+    auto* buttons = new QGridLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(m_buttons);
     auto button = [&](const char* name, const char* caption, int col) {
-        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        auto* b = new QPushButton(QString::fromUtf8(caption), m_buttons);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         buttons->addWidget(b, 0, col);
@@ -243,8 +252,9 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     connect(help, &QPushButton::clicked, this, [] { joq_help::open(QStringLiteral("HASLA")); });
     connect(end, &QPushButton::clicked, this, &ZepWindow::closeNow);
 
-    // Opening: the gate only, the table open on its first user.
+    // Opening: the gate only (the prompt and its field), the table open on its first user.
     m_body->hide();
+    m_buttons->hide();
     m_print->hide();
     m_new->setEnabled(true);
     m_edit->setEnabled(false);
@@ -284,8 +294,15 @@ void get_users::generalCode()
     m_prompt->hide();
     m_code->hide();
     m_body->show();
+    m_buttons->show();
     m_print->show();
+    // The whole window, inside its screen and centred on it again.
     adjustSize();
+    if (const QScreen* s = screen()) {
+        const QRect room = s->availableGeometry();
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    }
+    centre();
 }
 
 void get_users::fillGrid(std::uint32_t select)
@@ -302,7 +319,11 @@ void get_users::fillGrid(std::uint32_t select)
         const QColor shade = u.accMod.contains(QStringLiteral("BLOKADA")) ? QColor(150, 150, 150)
                                                                           : QColor(225, 225, 225);
         for (int c = 0; c < 5; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
+            // Values without the padding of their fields, so that the columns show them whole.
+            QString cell = cells[c];
+            while (cell.endsWith(u' '))
+                cell.chop(1);
+            auto* item = new QTableWidgetItem(cell);
             item->setData(Qt::UserRole, u.recno);
             item->setBackground(shade);
             m_grid->setItem(r, c, item);
@@ -312,6 +333,12 @@ void get_users::fillGrid(std::uint32_t select)
     }
     if (selectRow >= 0)
         m_grid->setCurrentCell(selectRow, 0);
+    // Every column shown whole.
+    m_grid->resizeColumnsToContents();
+    int columns = m_grid->frameWidth() * 2 + 4;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        columns += m_grid->columnWidth(c);
+    m_grid->setMinimumWidth(std::min(columns, 560));
     m_filling = false;
 }
 
@@ -327,6 +354,11 @@ void get_users::putEntry(const UserEntry& e, bool withIdent)
     m_info->setPlainText(e.info);
     m_folder->setText(e.folder.trimmed().isEmpty() ? QStringLiteral("c:\\") : e.folder);
     m_folderPrt->setText(e.folderPrt);
+    // Values read from their beginning, not scrolled to their end.
+    for (QLineEdit* f : {m_imie, m_nazwisko, m_nrPrac, m_accMod, m_kasa, m_folder, m_folderPrt})
+        f->setCursorPosition(0);
+    if (withIdent)
+        m_kod->setCursorPosition(0);
 }
 
 UserEntry get_users::readEntry() const

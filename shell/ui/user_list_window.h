@@ -78,6 +78,7 @@ private:
     QLabel* m_prompt = nullptr;
     QLineEdit* m_code = nullptr;
     QWidget* m_body = nullptr;
+    QWidget* m_buttons = nullptr; // the button row, shown with the body
     QTableWidget* m_grid = nullptr;
     QLineEdit* m_kod = nullptr;
     QLineEdit* m_imie = nullptr;

@@ -346,6 +346,40 @@ TEST_F(MainWindow, SaveOfARecordLockedElsewhereSaysSoAndKeepsTheCard)
     EXPECT_EQ(trimmedOf(*prac, "IMIE"), QStringLiteral("Paweł"));
 }
 
+// On an ordinary screen (1280x800) the window fits with every control inside it and every
+// caption whole; an account typed after a click at the end of its empty box keeps every digit.
+TEST_F(MainWindow, FitsAnOrdinaryScreenAndMaskedBoxesKeepEveryDigit)
+{
+    const QSize least = window->minimumSizeHint();
+    EXPECT_LE(least.width(), 1280 - 20);
+    EXPECT_LE(least.height(), 800 - 60);
+    window->resize(1280, 800 - 60);
+    QApplication::processEvents();
+    const QRect inside = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window.get()) || w->isWindow() || !(qobject_cast<QLabel*>(w) ||
+                                                               qobject_cast<QPushButton*>(w) ||
+                                                               qobject_cast<QLineEdit*>(w) ||
+                                                               qobject_cast<QTableView*>(w)))
+            continue;
+        const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(inside.contains(at)) << w->objectName().toStdString();
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            text = l->text();
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            text = b->text();
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), w->width()) << text.toStdString();
+    }
+
+    click("bt_korekta");
+    QLineEdit* konto = child<QLineEdit>("pole_konto");
+    konto->clear();
+    QTest::mouseClick(konto, Qt::LeftButton, {}, QPoint(konto->width() - 4, konto->height() / 2));
+    QTest::keyClicks(konto, QStringLiteral("12345678901234567890123456"));
+    EXPECT_EQ(konto->text(), QStringLiteral("12 3456 7890 1234 5678 9012 3456"));
+}
+
 TEST_F(MainWindow, UnsavedChangesAreNotLost)
 {
     clickRow(rowOfKod(3));

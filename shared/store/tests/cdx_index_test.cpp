@@ -11,6 +11,7 @@
 
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
+#include "shared/store/tests/test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace zep::store;
@@ -31,14 +32,7 @@ struct TempDir {
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
-FieldDesc field(const char* name, char type, int len, int dec = 0) {
-    FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(len);
-    f.decimals = static_cast<std::uint8_t>(dec);
-    return f;
-}
+using zep::store::testing::field;
 
 // An absence-piece-like table with the kinds of keys the program's tags use.
 const std::vector<IndexTagDef> kTags = {
@@ -237,10 +231,19 @@ TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
     fs::rename(dir.file("OTHER.CDX"), cdx);
     auto t2 = Table::open(dir.file("PRZERWY.DBF"));
     ASSERT_TRUE(t2);
+    // The tag is left out and named; the table reads but is not changed under it.
     Status s = attachStructuralIndex(**t2);
-    EXPECT_EQ(s.code(), Code::IndexMismatch);
+    ASSERT_TRUE(s) << s.message();
+    auto* set = dynamic_cast<CdxIndex*>((*t2)->index());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->tagCount(), 0);
+    ASSERT_EQ(set->unsupportedTags().size(), 1u);
+    s = set->unsupportedTags().front();
+    EXPECT_EQ(s.code(), Code::Unsupported);
     EXPECT_NE(s.message().find("PRZERWY.CDX"), std::string::npos) << s.message();
     EXPECT_NE(s.message().find("ZZZ"), std::string::npos) << s.message();
+    EXPECT_EQ((*t2)->appendBlank().status().code(), Code::Unsupported);
+    EXPECT_EQ(*(*t2)->recordCount(), 0u);
 
     // A tag whose key width differs from what its expression gives.
     {
@@ -258,8 +261,12 @@ TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
         ASSERT_TRUE((*f)->addTag(desc, CdxKeyBatch(8)));
     }
     s = attachStructuralIndex(**t2);
-    EXPECT_EQ(s.code(), Code::IndexMismatch);
-    EXPECT_NE(s.message().find("WIDE"), std::string::npos) << s.message();
+    ASSERT_TRUE(s) << s.message();
+    set = dynamic_cast<CdxIndex*>((*t2)->index());
+    EXPECT_EQ(set->tagCount(), 1);
+    EXPECT_EQ(set->tagName(1), "KOD");
+    ASSERT_EQ(set->unsupportedTags().size(), 1u);
+    EXPECT_NE(set->unsupportedTags().front().message().find("WIDE"), std::string::npos);
 
     fs::remove(cdx);
     s = attachStructuralIndex(**t2);

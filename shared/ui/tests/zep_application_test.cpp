@@ -4,6 +4,10 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/pubvars.h"
 
+#include "testsupport/qt_app.h"
+
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 using namespace zep;
@@ -31,4 +35,15 @@ TEST(ZepApplication, ExceptionsOfAnEventGoToTheHandler)
     EXPECT_FALSE(errHandleInstalled());
     errHooks() = ErrHooks();
     pub().releaseAll();
+}
+
+TEST(ZepApplication, QtsOwnTextsArePolish)
+{
+    zep::testing::testApp();
+    QTranslator* polish = ZepApplication::loadPolishTranslations();
+    ASSERT_NE(polish, nullptr) << "Qt's Polish translations (qt6-translations-l10n) are missing";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Tak"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Nie"));
+    QCoreApplication::removeTranslator(polish);
+    delete polish;
 }

@@ -71,8 +71,9 @@ TEST_F(GetUserTest, AKnownUserLogsInWithTheRightPassword)
     EXPECT_EQ(child<QLabel>(w, "lab_nazwisko")->text(), QStringLiteral("Jan Kowalski"));
     EXPECT_TRUE(pub().text(QStringLiteral("has_status")).trimmed().isEmpty());
 
+    // Enter in the password field confirms.
     type(w, "pole_haslo", " TAJNE");
-    click(w, "Command1");
+    QTest::keyClick(child<QLineEdit>(w, "pole_haslo"), Qt::Key_Return);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(pub().text(QStringLiteral("has_user")), QStringLiteral("AB  "));
     EXPECT_EQ(pub().text(QStringLiteral("has_status")).trimmed(), QStringLiteral("A"));
@@ -89,8 +90,9 @@ TEST_F(GetUserTest, AFirstLoginAsksForTheRepeatAndTheAdministrator)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(child<QLineEdit>(w, "pole_haslo2")->isVisible());
     EXPECT_TRUE(child<QLabel>(w, "lab_haslo2")->isVisible());
+    // Enter in the repeat field confirms.
     type(w, "pole_haslo2", "lato");
-    click(w, "Command1");
+    QTest::keyClick(child<QLineEdit>(w, "pole_haslo2"), Qt::Key_Return);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(gateAsked, 1);
     EXPECT_TRUE(isHashedPassword(QString::fromStdString(testing::userField("NOWY", "PASWORD"))));

@@ -88,6 +88,42 @@ TEST_F(UserListWindowTest, AWrongGeneralCodeClosesTheWindow)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Definiowanie listy użytkowników systemu "));
 }
 
+// Before the general code only the prompt and its field show; after it the whole window fits
+// an ordinary screen (1280x800), every column of the grid and every value shown from its
+// beginning.
+TEST_F(UserListWindowTest, GateFirstThenTheWholeWindowFitsTheScreen)
+{
+    window = std::make_unique<get_users>(
+        QString(), [](const QString& typed) { return typed == QStringLiteral("ADM1"); });
+    window->show();
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isVisible()) << b->text().toStdString();
+    EXPECT_TRUE(child<QLineEdit>("pole_haslo_ogolne")->isVisible());
+
+    QTest::keyClicks(child<QLineEdit>("pole_haslo_ogolne"), QStringLiteral("adm1"));
+    QTest::keyClick(child<QLineEdit>("pole_haslo_ogolne"), Qt::Key_Return);
+    ASSERT_TRUE(window->gateOpen());
+    EXPECT_LE(window->width(), 1280 - 20);
+    EXPECT_LE(window->height(), 800 - 60);
+    const QRect inside = window->rect();
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isVisible() && (qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w))) {
+            EXPECT_TRUE(inside.contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size())))
+                << w->objectName().toStdString();
+        }
+    }
+    auto* grid = child<QTableWidget>("grd_kody");
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    EXPECT_LE(columns, grid->viewport()->width());
+
+    pick("ABCD");
+    QLineEdit* base = child<QLineEdit>("pole_folder");
+    EXPECT_EQ(base->cursorPosition(), 0);
+    EXPECT_GE(base->width(), base->fontMetrics().horizontalAdvance(QStringLiteral("c:\\belton\\")));
+}
+
 TEST_F(UserListWindowTest, AddChangeBlockAndDeleteAPassword)
 {
     open();
