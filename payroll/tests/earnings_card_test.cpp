@@ -1,6 +1,6 @@
 #include "payroll/earnings_card.h"
 
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "personnel/table_walk.h"
 
 #include <QProcess>
@@ -37,7 +37,7 @@ protected:
         return kart_zar_rows(folder.session(), 12, 2017, month, h);
     }
 
-    testing::PayrollFolder folder;
+    testing::DeclarationFolder folder;
 };
 
 TEST(EarningsCardMonths, SixtyMonthsBackFromToday)

@@ -2,7 +2,7 @@
 
 #include "payroll/dbase3_file.h"
 #include "payroll/leave_limits.h"
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
 
@@ -69,7 +69,7 @@ protected:
         return eksportuj(folder.session(), request(to, true), vars());
     }
 
-    testing::PayrollFolder folder;
+    testing::DeclarationFolder folder;
     QTemporaryDir other;
 };
 
@@ -237,7 +237,7 @@ protected:
                                                      {"DATA_OD", from}, {"DATA_DO", from}, {"DNI", days},
                                                      {"KOD_DW", type}});
     }
-    testing::PayrollFolder folder;
+    testing::DeclarationFolder folder;
 };
 
 TEST_F(LeaveLimitsTest, RowsOfTheChosenYearsAndDepartments)

@@ -1,7 +1,7 @@
 #include "payroll/posting.h"
 
 #include "payroll/dbase3_file.h"
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 
@@ -68,7 +68,7 @@ protected:
         return detailedPostings(folder.session(), list, stdPrac);
     }
 
-    testing::PayrollFolder folder;
+    testing::DeclarationFolder folder;
     ClosedListRef list;
 };
 

@@ -2,7 +2,7 @@
 #include "payroll/ui/report_print.h"
 #include "payroll/ui/zep_rap.h"
 
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "payroll/ui/tests/pdf_text.h"
 #include "testsupport/qt_app.h"
@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override { reportPrintRoute() = saved; }
 
-    testing::PayrollFolder folder;
+    testing::DeclarationFolder folder;
     QTemporaryDir out;
     PrintRoute saved;
     int printed = 0;
