@@ -1,5 +1,5 @@
 #include "contracts/ui/install.h"
-#include "payroll/ui/kedu_pit_launch.h"
+#include "payroll/ui/report_targets.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/table_access.h"
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     zep::installAbsenceTargets();
     zep::installCalendarTargets();
     zep::installWorkParameterTargets();
-    zep::payroll::installKeduPitTargets();
+    zep::payroll::installReportTargets();
     zep::contracts::installContractTargets();
     zep::installSharedUiHooks();
     zep::installFtpHooks();

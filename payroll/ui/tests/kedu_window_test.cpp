@@ -1,5 +1,6 @@
-#include "payroll/ui/kedu_pit_launch.h"
 #include "payroll/ui/kedu_window.h"
+#include "payroll/ui/report_targets.h"
+#include "payroll/ui/zep_rap.h"
 
 #include "personnel/ui/later.h"
 #include "shared/lib/dialog_port.h"
@@ -75,9 +76,11 @@ TEST_F(KeduWindowTest, OptionsReadTheFileAgainAndSaveEverySetting)
 TEST_F(KeduWindowTest, ReportsTargetOpensTheSectionWithItsProposals)
 {
     declare_plt(pub());
-    installKeduPitTargets();
+    installReportTargets();
     ASSERT_TRUE(mainZepTargets().zep_rap);
-    kedu_pit_launch w(dir.path(), QDate(2026, 12, 5));
+    ASSERT_TRUE(mainZepTargets().kart_zar);
+    store::Session areas;
+    zep_rap w(areas, dir.path(), QDate(2026, 12, 5));
     EXPECT_EQ(w.findChild<QSpinBox*>("p_m")->value(), 12);
     EXPECT_EQ(w.findChild<QSpinBox*>("i_m")->value(), 1);
     EXPECT_EQ(w.findChild<QSpinBox*>("i_r")->value(), 2027);

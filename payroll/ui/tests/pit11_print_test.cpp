@@ -1,5 +1,6 @@
 #include "payroll/ui/pit11_print.h"
 
+#include "payroll/ui/tests/pdf_text.h"
 #include "testsupport/qt_app.h"
 
 #include <QFile>
@@ -13,15 +14,7 @@
 namespace zep::payroll {
 namespace {
 
-// The text of a PDF as pdftotext reads it, layout kept.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testing::pdfText;
 
 Pit11Form sampleForm(int year)
 {

@@ -1,0 +1,116 @@
+#include "payroll/ui/report_print.h"
+
+#include "payroll/ui/pit11_print.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace zep::payroll {
+
+bool printReport(QPrinter& printer, const Report& report)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRectF a(0, 0, page.width(), page.height());
+    double total = 0;
+    for (const ReportColumn& c : report.columns)
+        total += c.width;
+    if (total <= 0)
+        total = 1;
+
+    QFont base = painter.font();
+    base.setPointSizeF(9);
+    const double h = QFontMetricsF(base, painter.device()).height() * 1.4;
+    const double pad = printer.resolution() / 8.0;
+    QPen pen = painter.pen();
+    pen.setWidthF(printer.resolution() / 150.0);
+    painter.setPen(pen);
+    int pageNo = 1;
+    double y = 0;
+    auto drawRow = [&](const QStringList& cells, const QFont& font, double height, bool frame) {
+        painter.setFont(font);
+        double x = a.left();
+        for (std::size_t i = 0; i < report.columns.size(); ++i) {
+            const QRectF r(x, y, a.width() * report.columns[i].width / total, height);
+            if (frame)
+                painter.drawRect(r);
+            const QString text = i < std::size_t(cells.size()) ? cells[qsizetype(i)] : QString();
+            painter.drawText(r.adjusted(pad, 0, -pad, 0),
+                             Qt::AlignVCenter | (report.columns[i].right ? Qt::AlignRight : Qt::AlignLeft), text);
+            x += r.width();
+        }
+        y += height;
+    };
+    auto header = [&] {
+        QFont t = base;
+        t.setBold(true);
+        t.setPointSizeF(12);
+        painter.setFont(t);
+        const double th = QFontMetricsF(t, painter.device()).height() * 1.4;
+        painter.drawText(QRectF(a.left(), a.top(), a.width(), th), Qt::AlignCenter, report.title);
+        y = a.top() + th;
+        painter.setFont(base);
+        for (const QString& line : report.heading) {
+            painter.drawText(QRectF(a.left(), y, a.width(), h), Qt::AlignCenter, line);
+            y += h;
+        }
+        y += h * 0.5;
+        QStringList caps;
+        for (const ReportColumn& c : report.columns)
+            caps << c.caption;
+        QFont b = base;
+        b.setBold(true);
+        drawRow(caps, b, h, true);
+        painter.setFont(base);
+        painter.drawText(QRectF(a.left(), a.bottom() - h, a.width(), h), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("strona %1").arg(pageNo));
+    };
+    header();
+    for (const ReportLine& line : report.lines) {
+        QFont f = base;
+        f.setBold(line.bold);
+        f.setPointSizeF(line.pointSize);
+        const double lh = std::max(h, QFontMetricsF(f, painter.device()).height() * 1.4);
+        if (y + lh > a.bottom() - h * 1.5) {
+            printer.newPage();
+            ++pageNo;
+            header();
+        }
+        drawRow(line.cells, f, lh, false);
+    }
+    return painter.end();
+}
+
+PrintRoute& reportPrintRoute()
+{
+    static PrintRoute route = [](const std::function<void(QPrinter&)>& draw) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&draw](QPrinter* p) { draw(*p); });
+        preview.exec();
+    };
+    return route;
+}
+
+void printAlongRoute(const Report& report)
+{
+    const QString current = QDir::currentPath();
+    reportPrintRoute()([&report](QPrinter& printer) { printReport(printer, report); });
+    QDir::setCurrent(current);
+}
+
+QString reportAmount(double value)
+{
+    return pit11Amount(value);
+}
+
+} // namespace zep::payroll
