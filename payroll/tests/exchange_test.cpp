@@ -6,6 +6,8 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
 
+#include "testsupport/held_elsewhere.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -193,8 +195,8 @@ TEST_F(ExchangeTest, TableHeldElsewhereIsLeftAsItWas)
     const QString to = other.filePath("wymiana");
     ASSERT_TRUE(exportAll(to));
     addRecord(cursor("URZ"), {{"KOD", 3}, {"NAZWA", "nowy"}});
-    personnel::testing::LockedElsewhere held(folder.file("URZAD.DBF"));
-    ASSERT_TRUE(held.held());
+    zep::testing::HeldElsewhere held(folder.file("URZAD.DBF"), zep::testing::HeldElsewhere::Lock::File);
+    ASSERT_TRUE(held.holding());
     ExchangeRequest r = request(to, false);
     r.checked[0] = true;
     ScopedScriptedDialogs dialogs;
