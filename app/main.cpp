@@ -9,6 +9,7 @@
 #include "shared/ui/zep_window.h"
 #include "shell/comm_ini.h"
 #include "shell/startup.h"
+#include "personnel/ui/absence_windows.h"
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
 #include "shell/ui/get_user.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(code);
     });
     window.setStartHook([] { zep::main_zep(); });
+    zep::installAbsenceTargets();
 
     zep::StartupHooks& hooks = zep::startupHooks();
     hooks.closeAllTables = [] {
@@ -83,6 +85,12 @@ int main(int argc, char* argv[])
     err.closeAll = [] {
         if (zep::startupHooks().closeAllTables)
             zep::startupHooks().closeAllTables();
+    };
+    // After the catch-all nothing can work on: the windows and the menu go, and the program
+    // ends (its message has told the user to start it again).
+    err.releaseAll = [&window] {
+        window.releaseAll();
+        window.quit(1);
     };
 
     // The start folder is the program's own folder: there is no command line and no

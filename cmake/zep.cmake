@@ -26,7 +26,7 @@ function(zep_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock
                           GTest::gtest_main Threads::Threads)
     target_compile_definitions(${name}_tests PRIVATE
-        ZEP_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+        ZEP_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/testsupport/samples"
         ZEP_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name}_tests
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

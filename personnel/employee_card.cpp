@@ -8,6 +8,7 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/polish.h"
 
+#include <optional>
 
 namespace zep::personnel {
 
@@ -17,6 +18,26 @@ const QString kTitleNo = QStringLiteral("Nic z tego...");
 
 bool isDateField(const QString& field) { return field == QLatin1String("DATA_UR"); }
 bool isNumberField(const QString& field) { return field == QLatin1String("URZAD"); }
+
+// Holds the current record for the rest of the save, so that no field of it is written while
+// another workstation changes the employee. A record held elsewhere: the user is told that
+// nothing was saved (the card keeps what was typed, to be saved again) and Refused comes back;
+// another failure has gone to the global handler: Failed.
+std::optional<SaveResult> holdRecord(store::Cursor& prac, DialogPort& port)
+{
+    const store::Status s = prac.lockRecord();
+    if (s)
+        return std::nullopt;
+    if (s.code() == store::Code::RecordLocked) {
+        port.message(QStringLiteral("Dane tego pracownika są w tej chwili zmieniane na innym "
+                                    "stanowisku - karta nie została zapisana. Spróbuj zapisać "
+                                    "ponownie za chwilę..."),
+                     kTitleNo);
+        return SaveResult::Refused;
+    }
+    written(s, prac);
+    return SaveResult::Failed;
+}
 
 } // namespace
 
@@ -240,12 +261,19 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
             return SaveResult::Failed;
         }
         card.recno = prac.recno();
+        if (holdRecord(prac, port)) {
+            // The new record is in the table: the next save corrects it.
+            (void)prac.unlockFile();
+            (void)prac.setOrder(order);
+            return SaveResult::Failed;
+        }
         bool ok = written(prac.replace("KOD", code), prac);
         ok = written(prac.replace("TIME_REJ", toStoreDateTime(now)), prac) && ok;
         ok = written(prac.replace("USER_REJ", user.toStdString()), prac) && ok;
         ok = written(prac.flush(), prac) && ok;
         (void)prac.unlockFile();
         if (!ok) {
+            (void)prac.unlockRecord();
             (void)prac.setOrder(order);
             return SaveResult::Failed;
         }
@@ -258,10 +286,15 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
                     prac);
             return SaveResult::Failed;
         }
+        if (std::optional<SaveResult> held = holdRecord(prac, port)) {
+            (void)prac.setOrder(order);
+            return *held;
+        }
         bool ok = written(prac.replace("TIME_UPD", toStoreDateTime(now)), prac);
         ok = written(prac.replace("USER_UPD", user.toStdString()), prac) && ok;
         ok = written(prac.flush(), prac) && ok;
         if (!ok) {
+            (void)prac.unlockRecord();
             (void)prac.setOrder(order);
             return SaveResult::Failed;
         }
@@ -281,6 +314,7 @@ SaveResult saveCard(store::Cursor& prac, CardMode mode, Card& card, const QStrin
         ok = written(prac.replace(name, value), prac) && ok;
     }
     ok = written(prac.flush(), prac) && ok;
+    (void)prac.unlockRecord();
 
     // 7. Back to the order, on the saved employee.
     (void)prac.setOrder(order);

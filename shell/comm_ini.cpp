@@ -27,16 +27,24 @@ bool reportFailure(const ZepError& error)
     return handleError(error) != ErrAction::Ended;
 }
 
-QString dataFolder()
-{
-    return pub().text(QStringLiteral("p_main"));
-}
-
 } // namespace
 
 QString settingsPath(const QString& folder, const QString& name)
 {
     return findFile(folder, name);
+}
+
+QString typ_day_folder(const PublicVars& v)
+{
+    auto textOf = [&v](const QString& name) {
+        const PubValue* value = v.find(name);
+        return value && typeOf(*value) == PubType::Text ? std::get<QString>(*value) : QString();
+    };
+    const QString data = textOf(QStringLiteral("p_main"));
+    const QString tday = textOf(QStringLiteral("path_tday")).trimmed();
+    if (tday.isEmpty())
+        return data;
+    return QDir::cleanPath(QDir(data).absoluteFilePath(localPath(tday)));
 }
 
 bool restoreSettings(const QString& path, const QString& pattern, bool* missing)

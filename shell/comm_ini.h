@@ -46,4 +46,8 @@ bool saveSettings(const QString& path, const QString& pattern);
 // The file `name` in `folder`, found whatever the case of its name.
 QString settingsPath(const QString& folder, const QString& name);
 
+// The folder of typ_day.MEM: `path_tday` (relative to the data folder `p_main`), or the data
+// folder itself while `path_tday` is empty.
+QString typ_day_folder(const PublicVars& v = pub());
+
 } // namespace zep

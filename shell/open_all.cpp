@@ -85,11 +85,7 @@ bool openUserTable()
 {
     if (workAreas().isOpen("KODY"))
         return true;
-    const PubValue* sysDir = pub().find(QStringLiteral("sys_dir"));
-    const QString dir = sysDir && typeOf(*sysDir) == PubType::Text
-                            ? fun_pth(std::get<QString>(*sysDir))
-                            : QString();
-    return openIn(dir, QStringLiteral("ZEP"), QStringLiteral("KODY"), QStringLiteral("KODY"),
+    return openIn(fun_pth(dataFolder()), QStringLiteral("ZEP"), QStringLiteral("KODY"), QStringLiteral("KODY"),
                   false);
 }
 

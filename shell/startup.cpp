@@ -163,8 +163,7 @@ bool win_zep::findDataFolder()
     }
 
     // A folder given without a drive or root is taken from the start folder.
-    const QString folder =
-        QDir::cleanPath(QDir(m_startFolder).absoluteFilePath(localPath(sysDir)));
+    const QString folder = resolveDataFolder(sysDir, m_startFolder);
     if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
         // Going on would put the settings files into whatever folder is current.
         handleError(ZepError(kErrCannotCreateFolder,
@@ -184,12 +183,7 @@ bool win_zep::restoreStartupSettings()
     const QString data = v.text(QStringLiteral("p_main"));
     for (const StartupSettings& s : startup_settings()) {
         s.declare(v, m_today);
-        QString folder = data;
-        if (s.folder == SettingsFolder::TypDay) {
-            const QString tday = v.text(QStringLiteral("path_tday")).trimmed();
-            if (!tday.isEmpty())
-                folder = QDir::cleanPath(QDir(data).absoluteFilePath(localPath(tday)));
-        }
+        const QString folder = s.folder == SettingsFolder::TypDay ? typ_day_folder(v) : data;
         const QString path = settingsPath(folder, s.file);
         bool missing = false;
         if (!restoreSettings(path, s.pattern, &missing))

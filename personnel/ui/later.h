@@ -32,6 +32,7 @@ struct MainZepTargets {
     std::function<void(int kod)> zt_stop;              // end of employment
     std::function<void(int kod)> dni_new;              // absence entry
     std::function<void(int kod)> dni_lim;              // leave limits
+    std::function<void(int type)> get_prac;            // employee picker; a pick sets glob_ktr
     std::function<void(int kod)> kart_zar;             // earnings card
     // "Koniec pracy": closes every table and ends the program at once. Empty: the start-up's
     // closeAllTables hook, then the global handler's quit hook.

@@ -455,7 +455,7 @@ void main_zep::activated()
 
 void main_zep::closeEvent(QCloseEvent* event)
 {
-    if (!settleUnsavedCard()) {
+    if (!closingNow() && !settleUnsavedCard()) {
         event->ignore();
         return;
     }

@@ -4,9 +4,14 @@
 
 namespace zep {
 
-// The run-time environment every part of the program takes for granted. `all_sets` applies it;
-// code that shows, types, or turns dates, times and numbers into text asks it here instead of
-// assuming its own format, and the table layer asks it how to open tables and take locks.
+// The run-time environment every part of the program takes for granted. `all_sets` applies it.
+// What a user sees of it is applied by the application window (the status bar and its clock,
+// on the 24-hour clock). The other settings describe how this program works anyway, so
+// nothing else reads them: dates are always yyyy.mm.dd (conv.h), files are replaced without
+// asking, tables open shared unless exclusive use is asked for, a text box is left only by
+// Enter, Tab or a move, the engine hides deleted records and allows several record locks, all
+// windows share one set of work areas, tables without a code-page mark read as code page 1250
+// and program texts are Unicode, and there is no resource file, command echo or query progress.
 struct Environment {
     bool statusBar = false;          // the application window shows its status bar
     bool clockInStatusBar = false;   // ... with the clock in it

@@ -265,6 +265,12 @@ std::optional<std::vector<MemEntry>> decodeMem(const QByteArray& bytes, QString*
         }
         entries.push_back(std::move(e));
     }
+    // A file is taken only when it could be saved again as read (a name whose upper case has
+    // no place in the code page, a character without a code): else a setting restored at start
+    // would make every later save fail.
+    QString unsaved;
+    if (encodeMem(entries, &unsaved).isEmpty())
+        return damaged(QStringLiteral("cannot be written back: %1").arg(unsaved));
     return entries;
 }
 

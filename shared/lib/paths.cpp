@@ -1,5 +1,7 @@
 #include "shared/lib/paths.h"
 
+#include "shared/lib/pubvars.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -158,6 +160,33 @@ QString driveRoot(const QString& path)
     }
     return QStringLiteral("/");
 #endif
+}
+
+QString resolveDataFolder(const QString& setting, const QString& startFolder)
+{
+    const QString folder = setting.trimmed();
+    if (folder.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir(startFolder).absoluteFilePath(localPath(folder)));
+}
+
+QString dataFolder()
+{
+    auto text = [](const char* name) {
+        const PubValue* v = pub().find(QString::fromLatin1(name));
+        return v && typeOf(*v) == PubType::Text ? std::get<QString>(*v).trimmed() : QString();
+    };
+    const QString main = text("p_main");
+    if (!main.isEmpty())
+        return main;
+    const QString start = text("cur_dir");
+    return resolveDataFolder(text("sys_dir"), start.isEmpty() ? QDir::currentPath() : start);
+}
+
+QString dataFolderPath(const QString& name)
+{
+    const QString folder = dataFolder();
+    return folder.isEmpty() ? name : findFile(folder, name);
 }
 
 } // namespace zep

@@ -27,4 +27,17 @@ QString findFile(const QString& folder, const QString& name);
 // result always ends with the separator, so a file name can be appended to it.
 QString driveRoot(const QString& path);
 
+// A data folder setting (`sys_dir`) as a local absolute path: its drive mapped as localPath
+// maps it, a folder without a drive or root taken from `startFolder`. Empty for an empty
+// setting.
+QString resolveDataFolder(const QString& setting, const QString& startFolder);
+
+// The data folder as a local absolute path, the one answer for every part of the program:
+// `p_main` once the start-up has set it (the folder it made current); before that `sys_dir`
+// resolved against the start folder `cur_dir`. Empty when neither is set.
+QString dataFolder();
+// A file of the data folder (found whatever the case of its name; the name as given when
+// none exists); `name` alone when there is no data folder yet.
+QString dataFolderPath(const QString& name);
+
 } // namespace zep

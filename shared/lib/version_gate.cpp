@@ -2,6 +2,7 @@
 
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
+#include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 
 namespace zep {
@@ -34,21 +35,11 @@ void reportWriteFailure(const QString& path, const QString& error, int timeoutMs
 
 } // namespace
 
-QString dataFolderFile(const QString& name)
-{
-    QString folder = textOf(QStringLiteral("sys_dir")).trimmed();
-    if (folder.isEmpty())
-        return name;
-    if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
-        folder += u'\\';
-    return folder + name;
-}
-
 bool check_ver()
 {
     const QString verNr = QString::fromUtf16(kVerNr);
     const QString verDat = QString::fromUtf16(kVerDat);
-    const QString path = dataFolderFile(QStringLiteral("VERSION.MEM"));
+    const QString path = dataFolderPath(QStringLiteral("VERSION.MEM"));
 
     put(QStringLiteral("ver_nr"), QString());
     put(QStringLiteral("ver_dat"), QString());
@@ -103,7 +94,7 @@ void koniec_pracy(const QString& mode, const EndOfWork& end)
     if (end.closeAll)
         end.closeAll();
 
-    const QString path = dataFolderFile(QStringLiteral("SCR.MEM"));
+    const QString path = dataFolderPath(QStringLiteral("SCR.MEM"));
     QString error;
     if (!saveMem(path, QStringLiteral("scr_*"), pub(), &error))
         reportWriteFailure(path, error, 4000);

@@ -12,10 +12,6 @@ namespace zep {
 inline constexpr char16_t kVerNr[] = u"v.1.13";
 inline constexpr char16_t kVerDat[] = u"2017.03.14";
 
-// A file of the data folder: `sys_dir` with a trailing backslash, then `name`; just `name`
-// (the current folder) while `sys_dir` is empty or not declared.
-QString dataFolderFile(const QString& name);
-
 // The version gate, run each time the work is started. Empties `ver_nr` and `ver_dat` and
 // restores VERSION.MEM of the data folder over them (all its `ver_*` variables); a missing or
 // damaged file leaves them empty.

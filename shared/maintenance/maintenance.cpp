@@ -12,7 +12,10 @@
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <chrono>
 #include <filesystem>
@@ -129,6 +132,25 @@ Status renameOver(const std::string& from, const std::string& to)
         return Status(Code::WriteFailed, "cannot rename \"" + from + "\" to \"" + to + "\": " +
                                              ec.message());
     return {};
+}
+
+// A copy of `from` at `to`, on the disk before it takes its name (a crash leaves no partial
+// copy under that name).
+Status copyDurably(const std::string& from, const std::string& to)
+{
+    const std::string part = to + ".part";
+    std::error_code ec;
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return Status(Code::WriteFailed,
+                      "cannot copy \"" + from + "\" to \"" + to + "\": " + ec.message());
+    auto file = store::posixFileSystem()->open(part, store::OpenFlags{});
+    Status s = file ? (*file)->flush() : file.status();
+    if (s)
+        s = renameOver(part, to);
+    if (!s)
+        removeFile(part);
+    return s;
 }
 
 // Text values compare as stored, without the padding of their field.
@@ -509,6 +531,15 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
         return true;
     };
 
+    // What the new layout cannot hold, a line for each field (its first record): the table is
+    // converted all the same, and its old form, with every value, is kept in a dated copy.
+    QStringList lost;
+    std::set<std::string> lostFields;
+    auto note = [&](const std::string& field, const QString& text) {
+        if (lostFields.insert(field).second)
+            lost << text;
+    };
+
     // Carry the visible records into AKUKU.
     {
         std::shared_ptr<store::Table> src, dst;
@@ -539,9 +570,10 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                 if (!v)
                     return report(v.status(), path, "APPEND FROM", proc);
                 if (!maintenance::isEmptyValue(*v))
-                    return stop(QStringLiteral("pole ") + q(from[k].name) +
-                                QStringLiteral(" nie występuje w nowej strukturze, a zawiera dane") +
-                                where + QStringLiteral("."));
+                    note(from[k].name, QStringLiteral("pole ") + q(from[k].name) +
+                                           QStringLiteral(" nie występuje w nowej strukturze, a "
+                                                          "zawiera dane") +
+                                           where + QStringLiteral("."));
             }
             if (!report(out.appendBlank(), akuku, "APPEND FROM", proc))
                 return false;
@@ -552,10 +584,12 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                 if (!v)
                     return report(v.status(), path, "APPEND FROM", proc);
                 auto carried = maintenance::carryValue(*v, from[sourceOf[j]], to[j]);
-                if (!carried)
-                    return stop(QStringLiteral("wartość pola ") + q(to[j].name) +
-                                QStringLiteral(" nie mieści się w nowej strukturze") + where +
-                                QStringLiteral("."));
+                if (!carried) {
+                    note(to[j].name, QStringLiteral("wartość pola ") + q(to[j].name) +
+                                         QStringLiteral(" nie mieści się w nowej strukturze") +
+                                         where + QStringLiteral("."));
+                    continue; // left empty in the new table
+                }
                 const Status put = out.replace(static_cast<int>(j), *carried);
                 if (!put)
                     return stop(QStringLiteral("wartości pola ") + q(to[j].name) +
@@ -594,11 +628,9 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                     auto v = in.get(k);
                     if (!v)
                         return report(v.status(), path, "SCAN", proc);
-                    auto carried = maintenance::carryValue(*v, from[k], to[j]);
-                    if (!carried)
-                        return stop(QStringLiteral("wartość pola ") + q(to[j].name) +
-                                    QStringLiteral(" nie mieści się w nowej strukturze."));
-                    want = *carried;
+                    // A value the new field cannot hold was left empty (the copy keeps it).
+                    if (auto carried = maintenance::carryValue(*v, from[k], to[j]))
+                        want = *carried;
                 }
                 if (comparable(*got) != comparable(want))
                     return stop(QStringLiteral("kopia różni się od oryginału w polu ") +
@@ -610,14 +642,41 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
             return stop(QStringLiteral("kopia ma inną liczbę rekordów niż oryginał."));
     }
 
-    // The copy takes the table's place. Each rename replaces its target in one step, so the
-    // table is never without its file; the old index no longer fits and is discarded.
     const std::string akukuMemo = memoOf(akuku);
     const std::string oldMemo = memoOf(path);
     const std::string oldIndex = [&] {
         const std::string p = store::structuralIndexPath(path);
         return fs::exists(p) ? p : std::string();
     }();
+
+    // Values the new layout cannot hold: the table as it is goes to a dated copy beside it
+    // first (its memo and index files with it), so that nothing is lost.
+    std::string kept;
+    if (!lost.isEmpty()) {
+        const fs::path table(path);
+        const std::string stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+        fs::path base = table.parent_path() / (table.stem().string() + "_" + stamp);
+        for (int n = 2; fs::exists(base.string() + ".DBF"); ++n)
+            base = table.parent_path() / (table.stem().string() + "_" + stamp + "_" + std::to_string(n));
+        Status s;
+        if (!oldMemo.empty())
+            s = copyDurably(oldMemo, base.string() + ".FPT");
+        if (s && !oldIndex.empty())
+            s = copyDurably(oldIndex, base.string() + ".CDX");
+        if (s)
+            s = copyDurably(path, base.string() + ".DBF");
+        if (!s) {
+            removeFile(base.string() + ".FPT");
+            removeFile(base.string() + ".CDX");
+            return stop(lost.join(u'\n') + QStringLiteral("\nKopii tabeli nie udało się zapisać: ") +
+                        q(s.message()));
+        }
+        kept = base.string() + ".DBF";
+    }
+
+    // The copy takes the table's place. Each rename replaces its target in one step, so the
+    // table is never without its file; the old index no longer fits and is discarded.
     if (!akukuMemo.empty()) {
         const std::string target =
             oldMemo.empty() ? (fs::path(path).replace_extension(".FPT")).string() : oldMemo;
@@ -629,6 +688,14 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
     if (akukuMemo.empty())
         removeFile(oldMemo);
     removeFile(oldIndex);
+    if (!kept.empty())
+        dialogs().message(QStringLiteral("Tabela ") + tableName + QStringLiteral(": ") +
+                              lost.join(u'\n') +
+                              QStringLiteral("\nTabela została przekształcona do nowej struktury. "
+                                             "Jej poprzednia postać, ze wszystkimi danymi, jest "
+                                             "zachowana w pliku: ") +
+                              QDir::toNativeSeparators(q(kept)),
+                          QStringLiteral("Konwersja danych"), 48);
     return true;
 }
 

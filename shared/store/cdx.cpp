@@ -505,7 +505,8 @@ struct CdxFile::Impl {
         auto same = [&](const std::string& n) {
             if (n.size() != name.size()) return false;
             for (std::size_t i = 0; i < n.size(); ++i)
-                if (std::toupper(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(n[i]))
+                if (std::toupper(static_cast<unsigned char>(name[i])) !=
+                    std::toupper(static_cast<unsigned char>(n[i])))
                     return false;
             return true;
         };
@@ -717,6 +718,9 @@ struct CdxFile::Impl {
         if (freeList != 0) {
             const std::uint32_t off = freeList;
             if (!validPage(off)) return damaged("free list points out of the file");
+            // A damaged list may name a page of a tree or a tag header: handing it out again
+            // would put two nodes on one page.
+            if (pageInUse(off)) return damaged("free list names a page in use");
             std::uint8_t next[4];
             if (auto it = rawWrites.find(off); it != rawWrites.end()) {
                 std::memcpy(next, it->second.data(), 4);
@@ -731,6 +735,14 @@ struct CdxFile::Impl {
         const auto off = static_cast<std::uint32_t>(fileSize);
         fileSize += kPage;
         return off;
+    }
+
+    bool pageInUse(std::uint32_t off) const {
+        if (off < kHeaderSize || dir.nodes.find(off)) return true;
+        for (const auto& t : tags)
+            if (t->nodes.find(off) || off == t->header || off == t->header + kPage)
+                return true;
+        return false;
     }
 
     void freePage(std::uint32_t off) {
@@ -1322,6 +1334,7 @@ struct CdxFile::Impl {
                 n = *nx;
             }
             if (first->leaf) return {};
+            if (first->kids.empty()) return damaged("interior node without entries in tag " + tagLabel(t));
             auto c = node(t, first->kids.front());
             if (!c) return c.status();
             first = *c;
@@ -1665,12 +1678,12 @@ void CdxFile::setCharacterKey(std::string_view tag, bool character) {
 
 std::unique_ptr<CdxCursor> CdxFile::cursor(std::string_view tag) {
     if (!m_impl->lock(false)) return nullptr;
-    const bool found = m_impl->findTag(tag) != nullptr;
+    // The name as the file spells it (a foreign file may keep it in lower case).
+    const TagState* t = m_impl->findTag(tag);
+    const std::string name = t ? t->name : std::string();
     m_impl->unlock({});
-    if (!found) return nullptr;
-    std::string up(tag);
-    for (auto& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return std::unique_ptr<CdxCursor>(new CdxCursor(this, up));
+    if (!t) return nullptr;
+    return std::unique_ptr<CdxCursor>(new CdxCursor(this, name));
 }
 
 Status CdxFile::verify() {

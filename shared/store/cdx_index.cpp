@@ -50,7 +50,7 @@ private:
 Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::vector<FieldDesc> fields,
                                                  bool readOnly, bool exclusive,
                                                  std::shared_ptr<FileSystem> fs) {
-    auto f = CdxFile::open(path, readOnly, std::move(fs));
+    auto f = CdxFile::open(path, readOnly, fs);
     if (!f) {
         Status s = f.status();
         if (s.code() == Code::FileNotFound)
@@ -60,6 +60,9 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::v
     std::unique_ptr<CdxIndex> idx(new CdxIndex);
     idx->m_file = std::move(*f);
     idx->m_file->setExclusiveUse(exclusive);
+    idx->m_fs = std::move(fs);
+    idx->m_readOnly = readOnly;
+    idx->m_exclusive = exclusive;
     idx->m_fields = std::move(fields);
     if (Status s = idx->load(); !s) return s;
     return idx;
@@ -67,10 +70,11 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::open(const std::string& path, std::v
 
 Result<std::unique_ptr<CdxIndex>> CdxIndex::create(const std::string& path, std::vector<FieldDesc> fields,
                                                    std::shared_ptr<FileSystem> fs) {
-    auto f = CdxFile::create(path, std::move(fs));
+    auto f = CdxFile::create(path, fs);
     if (!f) return f.status();
     std::unique_ptr<CdxIndex> idx(new CdxIndex);
     idx->m_file = std::move(*f);
+    idx->m_fs = std::move(fs);
     idx->m_fields = std::move(fields);
     return idx;
 }
@@ -79,27 +83,38 @@ Status CdxIndex::load() {
     auto tags = m_file->tags();
     if (!tags) return tags.status();
     std::vector<Tag> out;
+    std::vector<Status> unsupported;
     for (const auto& t : *tags) {
-        auto mismatch = [&](const std::string& why) {
-            return Status{Code::IndexMismatch, "Index file " + m_file->path() + " does not match its table: tag " +
-                                                   t.name + " " + why};
+        // A tag this engine cannot keep is left out; the others stay usable.
+        auto skip = [&](const std::string& why) {
+            unsupported.push_back(Status{Code::Unsupported, "Index file " + m_file->path() + ": tag " + t.name +
+                                                                " cannot be used here: " + why});
         };
         auto key = KeyExpr::compile(t.expression, m_fields);
-        if (!key) return mismatch("(" + key.status().message() + ")");
-        if (key->keyLength() != t.keyLength)
-            return mismatch("has keys of " + std::to_string(t.keyLength) + " bytes, its expression gives " +
-                            std::to_string(key->keyLength()));
+        if (!key) {
+            skip(key.status().message());
+            continue;
+        }
+        if (key->keyLength() != t.keyLength) {
+            skip("it has keys of " + std::to_string(t.keyLength) + " bytes, its expression gives " +
+                 std::to_string(key->keyLength()));
+            continue;
+        }
         Tag tag{t.name, std::move(*key), nullptr, t.descending};
         if (!t.forExpression.empty()) {
             auto f = KeyExpr::compile(t.forExpression, m_fields);
-            if (!f || f->type() != KeyType::Logical)
-                return mismatch("has a FOR condition that does not apply (" + t.forExpression + ")");
+            if (!f || f->type() != KeyType::Logical) {
+                skip("its FOR condition (" + t.forExpression + ") " +
+                     (f ? std::string("is not logical") : f.status().message()));
+                continue;
+            }
             tag.filter = std::make_unique<KeyExpr>(std::move(*f));
         }
         m_file->setCharacterKey(t.name, tag.key.characterKey());
         out.push_back(std::move(tag));
     }
     m_tags = std::move(out);
+    m_unsupported = std::move(unsupported);
     return {};
 }
 
@@ -176,11 +191,11 @@ Status CdxIndex::onAppend(const RecordView& rec) {
     return result;
 }
 
-Status CdxIndex::onChange(const RecordView& before, const RecordView& after) {
+Status CdxIndex::movesOf(const RecordView& before, const RecordView& after, std::size_t& count) {
     // Keys first: a change that moves no entry (a field outside every key) leaves the file alone.
     // The moves are kept in m_moves[0, count), whose strings keep their room between calls.
     if (m_moves.size() < m_tags.size()) m_moves.resize(m_tags.size());
-    std::size_t count = 0;
+    count = 0;
     Status result;
     for (const auto& tag : m_tags) {
         // Neither the key nor the condition reads a changed byte: the entry stays as it is.
@@ -202,16 +217,53 @@ Status CdxIndex::onChange(const RecordView& before, const RecordView& after) {
         if (m.wasIn == m.isIn && (!m.isIn || m.oldKey == m.newKey)) continue;
         ++count;
     }
+    return result;
+}
+
+Status CdxIndex::applyMoves(std::size_t count, std::uint32_t recno, bool remove, bool insert) {
+    Status result;
     if (count == 0) return result;
     if (Status s = m_file->beginChange(); !s) return s;
     for (std::size_t i = 0; i < count; ++i) {
         const Move& m = m_moves[i];
-        if (m.wasIn) keep(result, m_file->remove(m.tag->name, m.oldKey, before.recno));
-        if (m.isIn) keep(result, m_file->insert(m.tag->name, m.newKey, after.recno));
+        if (remove && m.wasIn) keep(result, m_file->remove(m.tag->name, m.oldKey, recno));
+        if (insert && m.isIn) keep(result, m_file->insert(m.tag->name, m.newKey, recno));
     }
     Status e = m_file->endChange();
     keep(result, e);
     return result;
+}
+
+Status CdxIndex::onChange(const RecordView& before, const RecordView& after) {
+    std::size_t count = 0;
+    Status result = movesOf(before, after, count);
+    keep(result, applyMoves(count, after.recno, true, true));
+    return result;
+}
+
+Status CdxIndex::insertNew(const RecordView& before, const RecordView& after) {
+    std::size_t count = 0;
+    Status result = movesOf(before, after, count);
+    keep(result, applyMoves(count, after.recno, false, true));
+    return result;
+}
+
+Status CdxIndex::removeOld(const RecordView& before, const RecordView& after) {
+    std::size_t count = 0;
+    Status result = movesOf(before, after, count);
+    // An entry of the old key that the new one replaced is the record's own again.
+    for (std::size_t i = 0; i < count; ++i) m_moves[i].isIn = false;
+    keep(result, applyMoves(count, after.recno, true, false));
+    return result;
+}
+
+bool CdxIndex::holds(int tag, const RecordView& rec, std::string_view key) const {
+    if (tag < 1 || tag > tagCount()) return false;
+    bool included = false;
+    std::string k;
+    Status s = entryOf(m_tags[std::size_t(tag - 1)], rec, included, k);
+    if (!s && s.code() != Code::NumericOverflow) return false;
+    return included && k == key;
 }
 
 Status CdxIndex::rebuild(std::uint32_t count, const RecordSource& record) {
@@ -287,6 +339,47 @@ Status CdxIndex::deleteTag(std::string_view name) {
 
 Status CdxIndex::flush() { return m_file->flush(); }
 
+Status CdxIndex::writable() const {
+    // A change would leave the tags this engine cannot keep out of date for the programs that use them.
+    if (!m_unsupported.empty())
+        return {Code::Unsupported, m_unsupported.front().message() + "; the table is not changed"};
+    return {};
+}
+
+Result<std::string> CdxIndex::writeRebuilt(std::uint32_t count, const RecordSource& record) {
+    if (Status s = m_file->flush(); !s) return s;
+    const std::string work = m_file->path() + ".pack";
+    {
+        auto from = m_fs->open(m_file->path(), {false, false, false});
+        if (!from) return from.status();
+        auto to = m_fs->open(work, {true, true, true});
+        if (!to) return to.status();
+        std::vector<char> chunk(1 << 20);
+        for (std::uint64_t at = 0;; at += chunk.size()) {
+            std::size_t got = 0;
+            if (Status s = (*from)->read(at, chunk.data(), chunk.size(), &got); !s) return s;
+            if (got == 0) break;
+            if (Status s = (*to)->write(at, chunk.data(), got); !s) return s;
+            if (got < chunk.size()) break;
+        }
+        if (Status s = (*to)->flush(); !s) return s;
+    }
+    auto copy = open(work, m_fields, false, true, m_fs);
+    if (!copy) return copy.status();
+    if (Status s = (*copy)->rebuild(count, record); !s && s.code() != Code::NumericOverflow) return s;
+    if (Status s = (*copy)->flush(); !s) return s;
+    return work;
+}
+
+Status CdxIndex::reopen() {
+    const std::string path = m_file->path();
+    auto f = CdxFile::open(path, m_readOnly, m_fs);
+    if (!f) return f.status();
+    m_file = std::move(*f);
+    m_file->setExclusiveUse(m_exclusive);
+    return load();
+}
+
 std::string structuralIndexPath(const std::string& tablePath, const std::shared_ptr<FileSystem>& fs) {
     const std::filesystem::path p(tablePath);
     const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
@@ -302,7 +395,7 @@ Status attachStructuralIndex(Table& table, const std::shared_ptr<FileSystem>& fs
                               table.exclusive(), fs);
     if (!idx) return idx.status();
     table.setIndex(std::move(*idx));
-    return {};
+    return table.mendIndex();
 }
 
 } // namespace zep::store

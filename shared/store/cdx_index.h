@@ -30,8 +30,9 @@ public:
     using RecordSource = std::function<Result<RecordView>(std::uint32_t recno)>;
 
     // Opens an index file for a table with `fields`. A missing file gives Code::IndexMissing;
-    // a damaged file, or a tag whose stored expression does not compile against the fields or
-    // gives another key length than the tag keeps, gives Code::IndexMismatch. The messages name
+    // a damaged file gives Code::IndexMismatch; a tag whose stored expression does not compile
+    // against the fields or gives another key length than the tag keeps is left out (see
+    // unsupportedTags). The messages name
     // the file (and the tag).
     // `exclusive`: the table is held exclusively, so no other process changes the file.
     static Result<std::unique_ptr<CdxIndex>> open(const std::string& path,
@@ -68,8 +69,19 @@ public:
     // does not evaluate) the tags whose expressions read none of the bytes that changed.
     Status onAppend(const RecordView& rec) override;
     Status onChange(const RecordView& before, const RecordView& after) override;
+    Status insertNew(const RecordView& before, const RecordView& after) override;
+    Status removeOld(const RecordView& before, const RecordView& after) override;
+    bool holds(int tag, const RecordView& rec, std::string_view key) const override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;
     Status flush() override;
+    Status writable() const override;
+    // The tags of the file that this engine cannot keep (an expression it does not evaluate, a
+    // key length that the expression does not give): left out of the tag numbers, each with
+    // its reason (Code::Unsupported). The table's records can then be read in the other
+    // tags' orders but not changed.
+    const std::vector<Status>& unsupportedTags() const { return m_unsupported; }
+    Result<std::string> writeRebuilt(std::uint32_t count, const RecordSource& record) override;
+    Status reopen() override;
 
 private:
     struct Tag {
@@ -82,6 +94,10 @@ private:
     Status load();
     // Whether `rec` belongs in `tag`, and its key there.
     Status entryOf(const Tag& tag, const RecordView& rec, bool& included, std::string& key) const;
+    // The entries that a change moves, into m_moves[0, count); the status of the keys.
+    Status movesOf(const RecordView& before, const RecordView& after, std::size_t& count);
+    // Applies the removals and/or the inserts of m_moves[0, count).
+    Status applyMoves(std::size_t count, std::uint32_t recno, bool remove, bool insert);
 
     // One tag's entry to move in onChange.
     struct Move {
@@ -91,8 +107,12 @@ private:
     };
 
     std::unique_ptr<CdxFile> m_file;
+    std::shared_ptr<FileSystem> m_fs;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
     std::vector<FieldDesc> m_fields;
     std::vector<Tag> m_tags; // tag number - 1
+    std::vector<Status> m_unsupported;
     // Reused by every append and change, so that keys are built without allocating.
     std::vector<Move> m_moves;
     std::string m_key;

@@ -24,6 +24,32 @@ Status Cursor::load(std::uint32_t recno)
     return {};
 }
 
+Result<bool> Cursor::loadEntry(std::uint32_t recno)
+{
+    const bool check = m_order != 0 && !m_table->exclusive() && m_walker;
+    std::string keep;
+    if (check)
+        keep = m_record;
+    Status s = load(recno);
+    m_walkerOnRecord = m_order != 0;
+    if (!s) {
+        // An entry of an append cut short by a crash: no record behind it.
+        if (check && s.code() == Code::RecordOutOfRange) {
+            m_record = keep;
+            return false;
+        }
+        return s;
+    }
+    if (hidden())
+        return false;
+    // Shared: an entry left by a change that another process had not finished (or that a
+    // crash cut short) names a record that no longer holds its key.
+    if (check && !m_table->index()->holds(m_order, m_table->view(m_record, m_recno),
+                                          m_walker->currentKey()))
+        return false;
+    return true;
+}
+
 Status Cursor::toEof()
 {
     Result<std::uint32_t> count = m_table->recordCount();
@@ -120,11 +146,10 @@ Status Cursor::goEnd(bool top)
         r = *end;
     }
     while (r) {
-        Status s = load(r);
-        if (!s)
-            return s;
-        m_walkerOnRecord = m_order != 0;
-        if (!hidden())
+        Result<bool> shown = loadEntry(r);
+        if (!shown)
+            return shown.status();
+        if (*shown)
             return {};
         // Away from the end reached: forward from the top, backward from the bottom.
         Result<std::uint32_t> next = step(top);
@@ -173,11 +198,12 @@ Status Cursor::skip(std::int64_t n)
             r = *next;
             if (r == 0)
                 break;
-            Status s = load(r);
-            if (!s)
-                return s;
-            m_walkerOnRecord = m_order != 0;
-        } while (hidden());
+            Result<bool> shown = loadEntry(r);
+            if (!shown)
+                return shown.status();
+            if (*shown)
+                break;
+        } while (true);
         if (r == 0) {
             if (forward)
                 return toEof();
@@ -316,11 +342,10 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
         return r.status();
     std::uint32_t rec = *r;
     while (rec) {
-        s = load(rec);
-        if (!s)
-            return s;
-        m_walkerOnRecord = true;
-        if (!hidden())
+        Result<bool> shown = loadEntry(rec);
+        if (!shown)
+            return shown.status();
+        if (*shown)
             break;
         Result<std::uint32_t> next = m_walker->next();
         if (!next)

@@ -86,6 +86,9 @@ public:
 private:
     bool hidden() const { return !m_showDeleted && m_record[0] == '*'; }
     Status load(std::uint32_t recno);
+    // Loads the record of an entry met in the current order: false when it is not to be shown
+    // (hidden, or not the record's own entry).
+    Result<bool> loadEntry(std::uint32_t recno);
     Status toEof();
     Status refresh();
     Result<std::uint32_t> step(bool forward);

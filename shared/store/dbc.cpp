@@ -215,7 +215,7 @@ Status Database::create(const std::string& path, bool overwrite, std::shared_ptr
     {
         Result<std::shared_ptr<Table>> table = Table::open(dbc, OpenOptions{true, false}, fs);
         if (!table) return fail(table.status());
-        Result<std::unique_ptr<CdxIndex>> index = CdxIndex::create(dcx, (*table)->fields());
+        Result<std::unique_ptr<CdxIndex>> index = CdxIndex::create(dcx, (*table)->fields(), fs);
         if (!index) return fail(index.status());
         std::string buffer;
         for (const IndexTagDef& tag : catalogTags())
@@ -255,9 +255,20 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, bool e
     if (!((*table)->tableFlags() & kFlagContainer) || (*table)->fieldIndex("OBJECTID") < 0 ||
         (*table)->fieldIndex("PROPERTY") < 0 || (*table)->fieldIndex(kObjectName) < 0)
         return Status(Code::NotATable, "the file \"" + dbc + "\" is not a database container");
+    // The catalogue is read by field type: a field of another type is a damaged container.
+    for (const FieldDesc& want : catalogFields()) {
+        const int at = (*table)->fieldIndex(want.name);
+        if (at < 0) continue;
+        const FieldDesc& have = (*table)->fields()[std::size_t(at)];
+        if (have.type != want.type || (want.type != 'C' && have.length != want.length))
+            return Status(Code::TableCorrupt, "the container \"" + dbc + "\" is damaged: field " + want.name +
+                                                  " has the type " + std::string(1, have.type) + "(" +
+                                                  std::to_string(have.length) + ")");
+    }
     const std::string dcx = siblingPath(*fs, dbc, ".DCX");
     if (!fs->exists(dcx)) return Status(Code::IndexMissing, "the container index \"" + dcx + "\" does not exist");
-    Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(dcx, (*table)->fields());
+    Result<std::unique_ptr<CdxIndex>> index =
+        CdxIndex::open(dcx, (*table)->fields(), false, false, fs);
     if (!index) return index.status();
     (*table)->setIndex(std::move(*index));
 
@@ -288,11 +299,17 @@ Result<std::vector<CatalogRow>> Database::rows()
         if (!parent) return parent.status();
         if (!type) return type.status();
         if (!name) return name.status();
+        // A damaged catalogue may hold other kinds of values (a text field marked binary).
+        using K = Value::Kind;
+        if ((!id->isNull() && id->kind() != K::Number) || (!parent->isNull() && parent->kind() != K::Number) ||
+            (!type->isNull() && type->kind() != K::Text) || (!name->isNull() && name->kind() != K::Text))
+            return Status(Code::TableCorrupt, "the container \"" + m_path + "\" is damaged: row " +
+                                                  std::to_string(c.recno()) + " holds values of another type");
         CatalogRow row;
         row.id = id->isNull() ? 0 : static_cast<std::int32_t>(id->number());
         row.parent = parent->isNull() ? 0 : static_cast<std::int32_t>(parent->number());
-        row.type = trim(type->text());
-        row.name = trim(name->text());
+        row.type = type->isNull() ? std::string() : trim(type->text());
+        row.name = name->isNull() ? std::string() : trim(name->text());
         row.recno = c.recno();
         out.push_back(std::move(row));
     }
@@ -435,7 +452,7 @@ Result<std::int32_t> Database::nextId()
             s = id.status();
             break;
         }
-        if (!id->isNull()) top = std::max(top, static_cast<std::int32_t>(id->number()));
+        if (id->kind() == Value::Kind::Number) top = std::max(top, static_cast<std::int32_t>(id->number()));
     }
     c.setShowDeleted(false);
     if (!s) return s;
@@ -559,7 +576,7 @@ Status Database::addTable(const std::string& table, const std::vector<FieldDesc>
         }
         stored = (*t)->fields();
         if (!tags.empty()) {
-            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::create(cdx, stored);
+            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::create(cdx, stored, m_fs);
             if (!index) {
                 removeFiles();
                 return index.status();
@@ -582,7 +599,7 @@ Status Database::addTable(const std::string& table, const std::vector<FieldDesc>
             }
         } else if (existed) {
             // A table written anew without tags must not keep the index of the old one.
-            (void)m_fs->remove(structuralIndexPath(path));
+            (void)m_fs->remove(structuralIndexPath(path, m_fs));
         }
     }
 
@@ -621,7 +638,7 @@ Status Database::addExisting(const std::string& file)
         if ((*t)->tableFlags() & kFlagStructuralIndex) {
             // An index that does not open leaves the table catalogued without tags; the
             // validation then reports the tags missing.
-            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(structuralIndexPath(path), fields, true);
+            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(structuralIndexPath(path, m_fs), fields, true, false, m_fs);
             if (index)
                 for (int i = 1; i <= (*index)->tagCount(); ++i) tagNames.push_back(lower((*index)->tagName(i)));
         }
@@ -657,10 +674,10 @@ Status Database::addTag(std::string_view table, const IndexTagDef& tag)
         if (!t) return t.status();
         Result<std::uint32_t> count = (*t)->recordCount();
         if (!count) return count.status();
-        const std::string cdx = structuralIndexPath(*path);
+        const std::string cdx = structuralIndexPath(*path, m_fs);
         Result<std::unique_ptr<CdxIndex>> index = m_fs->exists(cdx) && ((*t)->tableFlags() & kFlagStructuralIndex)
-                                                      ? CdxIndex::open(cdx, (*t)->fields())
-                                                      : CdxIndex::create(cdx, (*t)->fields());
+                                                      ? CdxIndex::open(cdx, (*t)->fields(), false, false, m_fs)
+                                                      : CdxIndex::create(cdx, (*t)->fields(), m_fs);
         if (!index) return index.status();
         std::string buffer;
         built = (*index)->addTag(tag, *count, recordsOf(**t, buffer));
@@ -703,9 +720,9 @@ Status Database::removeTag(std::string_view tag)
     if (m_fs->exists(*path)) {
         Result<std::shared_ptr<Table>> t = openAlone(*path, m_fs);
         if (!t) return t.status();
-        const std::string cdx = structuralIndexPath(*path);
+        const std::string cdx = structuralIndexPath(*path, m_fs);
         if (m_fs->exists(cdx)) {
-            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(cdx, (*t)->fields());
+            Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(cdx, (*t)->fields(), false, false, m_fs);
             if (!index) return index.status();
             // A tag already gone from the file is only taken out of the catalogue.
             Status s = (*index)->deleteTag(upper(tag));
@@ -790,18 +807,18 @@ Result<ValidationReport> Database::validate(const std::string& reportPath)
         }
         std::vector<std::string> tagRows = childrenOf(*all, t.id, "Index");
         if (tagRows.empty()) continue;
-        const std::string cdx = structuralIndexPath(*path);
+        const std::string cdx = structuralIndexPath(*path, m_fs);
         if (!m_fs->exists(cdx)) {
             report.problems.push_back(where + "brak pliku indeksowego " + fileOf(cdx));
             continue;
         }
-        Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(cdx, table.fields(), true);
+        Result<std::unique_ptr<CdxIndex>> index = CdxIndex::open(cdx, table.fields(), true, false, m_fs);
         if (!index && agree) {
             // Key expressions of a table with long field names use the catalogued names.
             std::vector<FieldDesc> named = table.fields();
             for (std::size_t i = 0, k = 0; i < named.size() && k < listed.size(); ++i)
                 if (named[i].type != '0') named[i].name = upper(listed[k++]);
-            Result<std::unique_ptr<CdxIndex>> again = CdxIndex::open(cdx, named, true);
+            Result<std::unique_ptr<CdxIndex>> again = CdxIndex::open(cdx, named, true, false, m_fs);
             if (again) index = std::move(again);
         }
         if (!index) {

@@ -353,7 +353,10 @@ private:
 class BufferedFile final : public File
 {
 public:
-    explicit BufferedFile(std::shared_ptr<File> inner) : m_inner(std::move(inner)) {}
+    explicit BufferedFile(std::shared_ptr<File> inner, std::function<Status()> before = {})
+        : m_inner(std::move(inner)), m_before(std::move(before))
+    {
+    }
     ~BufferedFile() override { (void)writeBack(); }
 
     const std::string& path() const override { return m_inner->path(); }
@@ -468,6 +471,18 @@ private:
             m_lastNumber = number;
             return m_last;
         }
+        if (m_pages.size() >= kMaxPages) {
+            // The cache stays bounded also when only read: pages that match the file go
+            // first, and when all are changed they are written out.
+            for (auto i = m_pages.begin(); i != m_pages.end();)
+                i = i->second.dirty ? std::next(i) : m_pages.erase(i);
+            m_last = nullptr;
+            if (m_pages.size() >= kMaxPages) {
+                Status s = writeBack(true);
+                if (!s)
+                    return s;
+            }
+        }
         Page& page = m_pages[number];
         std::size_t got = 0;
         Status s = m_inner->read(number * kPage, page.bytes.data(), kPage, &got);
@@ -484,6 +499,12 @@ private:
     // the cache is emptied afterwards.
     Status writeBack(bool drop = false)
     {
+        if (m_before && std::any_of(m_pages.begin(), m_pages.end(),
+                                    [](const auto& p) { return p.second.dirty; })) {
+            Status s = m_before();
+            if (!s)
+                return s;
+        }
         for (auto& [number, page] : m_pages) {
             if (!page.dirty)
                 continue;
@@ -505,6 +526,7 @@ private:
     }
 
     std::shared_ptr<File> m_inner;
+    std::function<Status()> m_before;
     std::map<std::uint64_t, Page> m_pages;
     Page* m_last = nullptr; // the page used last: records are mostly read one after another
     std::uint64_t m_lastNumber = 0;
@@ -548,6 +570,11 @@ std::string findIgnoringCase(FileSystem& fs, const std::string& folder, const st
 std::shared_ptr<File> bufferedFile(std::shared_ptr<File> inner)
 {
     return std::make_shared<BufferedFile>(std::move(inner));
+}
+
+std::shared_ptr<File> bufferedFile(std::shared_ptr<File> inner, std::function<Status()> beforeWriteBack)
+{
+    return std::make_shared<BufferedFile>(std::move(inner), std::move(beforeWriteBack));
 }
 
 } // namespace zep::store

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,5 +75,8 @@ std::string findIgnoringCase(FileSystem& fs, const std::string& folder, const st
 // memory pages and reach the file on flush() (or when the cache grows past its limit).
 // Errors of deferred writes are reported by the flush that performs them.
 std::shared_ptr<File> bufferedFile(std::shared_ptr<File> inner);
+// The same, calling `beforeWriteBack` before any cached page goes to the file (a table
+// writes its memo file first, so that no record on the disk points at a memo not yet there).
+std::shared_ptr<File> bufferedFile(std::shared_ptr<File> inner, std::function<Status()> beforeWriteBack);
 
 } // namespace zep::store

@@ -67,10 +67,45 @@ public:
     // itself has been written, and the index is then reported out of date.
     virtual Status onAppend(const RecordView& rec) = 0;
     virtual Status onChange(const RecordView& before, const RecordView& after) = 0;
+    // The same change in two halves, for a table that other processes read while it is
+    // written: the new entries go in before the record is written and the old ones come out
+    // after it, so that the index never lacks a record's key (an entry whose record does not
+    // hold its key is passed over by holds()).
+    virtual Status insertNew(const RecordView& before, const RecordView& after) {
+        (void)before;
+        (void)after;
+        return {};
+    }
+    virtual Status removeOld(const RecordView& before, const RecordView& after) {
+        return onChange(before, after);
+    }
+    // Whether `rec` belongs in `tag` with the key `key` (an entry left by a change that was
+    // cut short is not the record's own).
+    virtual bool holds(int tag, const RecordView& rec, std::string_view key) const {
+        (void)tag;
+        (void)rec;
+        (void)key;
+        return true;
+    }
     // Rebuild every tag from the records (reindex); `records` yields each record in turn.
     virtual Status rebuild(std::uint32_t count,
                            const std::function<Result<RecordView>(std::uint32_t recno)>& record) = 0;
     virtual Status flush() = 0;
+
+    // Whether the table may be changed: not when the index holds tags that it cannot keep.
+    virtual Status writable() const { return {}; }
+
+    // For a pack, which must replace table, memo and index together: writes the index of the
+    // packed records to a new file beside the index file and gives that file's name (empty:
+    // this index cannot, and is rebuilt in place once the packed table is in place).
+    virtual Result<std::string> writeRebuilt(
+        std::uint32_t count, const std::function<Result<RecordView>(std::uint32_t recno)>& record) {
+        (void)count;
+        (void)record;
+        return std::string();
+    }
+    // After the file of writeRebuilt took the index file's name: works on it from now on.
+    virtual Status reopen() { return {}; }
 };
 
 } // namespace zep::store

@@ -481,6 +481,90 @@ struct DateText : Node {
     }
 };
 
+// TRIM / RTRIM, LTRIM, ALLTRIM: blanks cut from the end, the start, or both.
+struct Trim : Node {
+    NodePtr arg;
+    bool left = false, right = true;
+    void text(Eval& e, std::string& out) const override {
+        const std::size_t from = out.size();
+        arg->text(e, out);
+        if (right)
+            while (out.size() > from && out.back() == ' ') out.pop_back();
+        if (left) {
+            std::size_t k = from;
+            while (k < out.size() && out[k] == ' ') ++k;
+            out.erase(from, k - from);
+        }
+    }
+};
+
+struct LogicalField : Node {
+    FieldDesc f;
+    explicit LogicalField(FieldDesc fd) : f(std::move(fd)) { type = KeyType::Logical; }
+    bool logical(Eval& e) const override {
+        const char* p = fieldBytes(e, f);
+        return p && (*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+    }
+};
+
+struct LogicalLiteral : Node {
+    bool value = false;
+    LogicalLiteral() { type = KeyType::Logical; }
+    bool logical(Eval&) const override { return value; }
+};
+
+// a = b, a == b, a <> b (# !=), a < b, a <= b, a > b, a >= b on two values of one kind. Texts
+// compare as xBase does without SET EXACT: `=` asks whether the left begins with the right
+// (blanks at the right's end do not count), `==` wants both the same but for trailing blanks.
+struct Compare : Node {
+    enum Op { Eq, Exact, Ne, Lt, Le, Gt, Ge } op = Eq;
+    NodePtr a, b;
+    Compare() { type = KeyType::Logical; }
+    int order(Eval& e) const {
+        switch (a->type) {
+        case KeyType::Character: {
+            std::string x, y;
+            a->text(e, x);
+            b->text(e, y);
+            const std::size_t n = std::max(x.size(), y.size());
+            if (op == Eq || op == Ne) {
+                while (!y.empty() && y.back() == ' ') y.pop_back();
+                if (x.size() > y.size()) x.resize(y.size());
+            }
+            x.resize(n, ' ');
+            y.resize(n, ' ');
+            return x.compare(y) < 0 ? -1 : x.compare(y) > 0 ? 1 : 0;
+        }
+        case KeyType::Numeric: {
+            const double x = decimalToDouble(a->number(e)), y = decimalToDouble(b->number(e));
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        case KeyType::Logical: {
+            const bool x = a->logical(e), y = b->logical(e);
+            return x == y ? 0 : x ? 1 : -1;
+        }
+        default: {
+            std::int64_t mx = 0, my = 0;
+            const std::int64_t dx = a->day(e, &mx), dy = b->day(e, &my);
+            if (dx != dy) return dx < dy ? -1 : 1;
+            return mx < my ? -1 : mx > my ? 1 : 0;
+        }
+        }
+    }
+    bool logical(Eval& e) const override {
+        const int c = order(e);
+        switch (op) {
+        case Eq: case Exact: return c == 0;
+        case Ne: return c != 0;
+        case Lt: return c < 0;
+        case Le: return c <= 0;
+        case Gt: return c > 0;
+        case Ge: return c >= 0;
+        }
+        return false;
+    }
+};
+
 struct Deleted : Node {
     Deleted() { type = KeyType::Logical; }
     bool logical(Eval& e) const override { return e.rec->deleted(); }
@@ -602,7 +686,32 @@ private:
             n->arg = std::move(*a);
             return NodePtr(std::move(n));
         }
-        return sum();
+        return comparison();
+    }
+    Result<NodePtr> comparison() {
+        auto a = sum();
+        if (!a) return a;
+        skip();
+        static const std::pair<const char*, Compare::Op> ops[] = {
+            {"==", Compare::Exact}, {"<>", Compare::Ne}, {"!=", Compare::Ne}, {"<=", Compare::Le},
+            {">=", Compare::Ge},    {"=", Compare::Eq},  {"#", Compare::Ne},  {"<", Compare::Lt},
+            {">", Compare::Gt}};
+        for (const auto& [text, op] : ops) {
+            const std::size_t n = std::strlen(text);
+            if (m_s.substr(m_i, n) != text) continue;
+            m_i += n;
+            auto b = sum();
+            if (!b) return b;
+            auto kind = [](KeyType t) { return t == KeyType::DateTime ? KeyType::Date : t; };
+            if (kind((*a)->type) != kind((*b)->type))
+                return error("values of different types are compared", Code::TypeMismatch);
+            auto c = std::make_unique<Compare>();
+            c->op = op;
+            c->a = std::move(*a);
+            c->b = std::move(*b);
+            return NodePtr(std::move(c));
+        }
+        return a;
     }
     Result<NodePtr> sum() {
         auto a = primary();
@@ -635,6 +744,15 @@ private:
         skip();
         if (m_i >= m_s.size()) return error("the expression ends too early");
         const char c = m_s[m_i];
+        if (c == '.' && m_i + 2 < m_s.size() && m_s[m_i + 2] == '.') {
+            const char v = static_cast<char>(std::toupper(static_cast<unsigned char>(m_s[m_i + 1])));
+            if (v == 'T' || v == 'F' || v == 'Y' || v == 'N') {
+                m_i += 3;
+                auto lit = std::make_unique<LogicalLiteral>();
+                lit->value = v == 'T' || v == 'Y';
+                return NodePtr(std::move(lit));
+            }
+        }
         if (c == '(') {
             ++m_i;
             auto n = orExpr();
@@ -696,6 +814,8 @@ private:
                 return NodePtr(std::make_unique<NumberField>(f));
             case 'D': case 'T':
                 return NodePtr(std::make_unique<DateField>(f));
+            case 'L':
+                return NodePtr(std::make_unique<LogicalField>(f));
             default:
                 return error("field " + name + " of type " + std::string(1, f.type) +
                                  " cannot be part of a key",
@@ -809,6 +929,17 @@ private:
             n->arg = std::move((*a)[0]);
             return NodePtr(std::move(n));
         }
+        if (fn == "TRIM" || fn == "RTRIM" || fn == "LTRIM" || fn == "ALLTRIM") {
+            auto a = args(1, 1, fn);
+            if (!a) return a.status();
+            if (Status s = need((*a)[0], {KeyType::Character}); !s) return s;
+            auto n = std::make_unique<Trim>();
+            n->left = fn == "LTRIM" || fn == "ALLTRIM";
+            n->right = fn != "LTRIM";
+            n->width = (*a)[0]->width;
+            n->arg = std::move((*a)[0]);
+            return NodePtr(std::move(n));
+        }
         if (fn == "DELETED") {
             auto a = args(0, 0, fn);
             if (!a) return a.status();
@@ -840,8 +971,7 @@ Result<KeyExpr> KeyExpr::compile(std::string_view text, const std::vector<FieldD
         break;
     }
     case KeyType::Date: k.m_length = 8; break;
-    case KeyType::DateTime:
-        return Status{Code::Unsupported, "Key expression \"" + k.m_text + "\": a date-time key"};
+    case KeyType::DateTime: k.m_length = 8; break;
     case KeyType::Logical: k.m_length = 1; break;
     }
     if (k.m_type == KeyType::Character && (k.m_length == 0 || k.m_length > 240))
@@ -896,8 +1026,13 @@ Status KeyExpr::evaluate(const RecordView& rec, std::string& key) const {
     case KeyType::Logical:
         key += m_root->logical(e) ? 'T' : 'F';
         break;
-    case KeyType::DateTime:
+    case KeyType::DateTime: {
+        // The day number with the time as its fraction, kept as a date's key is.
+        std::int64_t ms = 0;
+        const std::int64_t day = m_root->day(e, &ms);
+        appendDoubleKey(key, day > 0 ? double(day) + double(ms) / 86400000.0 : 0.0);
         break;
+    }
     }
     if (e.overflow)
         return {Code::NumericOverflow, "Key expression \"" + m_text + "\": a number of record " +

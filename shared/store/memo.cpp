@@ -101,7 +101,17 @@ Result<std::uint32_t> MemoFile::nextFree()
         return s;
     if (got < 4)
         return corrupt(m_path, "the header is incomplete");
-    return m_kind == Kind::Fpt ? be32(b) : le32(b);
+    const std::uint32_t next = m_kind == Kind::Fpt ? be32(b) : le32(b);
+    // New values go where the header says: a block inside the header, or one past the end
+    // of the file (a damaged header), would overwrite it or leave a hole of any size.
+    Result<std::uint64_t> size = m_file->size();
+    if (!size)
+        return size.status();
+    const std::uint64_t end = (*size + m_blockSize - 1) / m_blockSize;
+    const std::uint64_t first = (512 + m_blockSize - 1) / m_blockSize;
+    if (next > end || (next != 0 && next < first))
+        return corrupt(m_path, "the next free block " + std::to_string(next) + " lies outside the file");
+    return next;
 }
 
 Status MemoFile::setNextFree(std::uint32_t block)

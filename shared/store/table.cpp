@@ -97,6 +97,9 @@ bool isMemoType(const FieldDesc& f)
     return f.type == 'M' || f.type == 'G' || f.type == 'W' || (f.type == 'B' && f.length == 10);
 }
 
+// Beside a table held exclusively while changes of it wait in memory (see durability.h).
+const std::string kChanging = ".changing";
+
 // The names a pack writes beside the table (see Table::pack).
 const std::string kPackWork = ".pack";   // the packed table or memo file being written
 const std::string kPackDone = ".packed"; // the packed table, complete on the disk
@@ -305,7 +308,14 @@ Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions 
             return Status(Code::FileInUse, "the file \"" + path + "\" is in use");
         return Status(Code::FileAccessDenied, "the file \"" + path + "\" is held by another user");
     }
-    t->m_io = options.exclusive ? bufferedFile(t->m_raw) : t->m_raw;
+    // Held now, the table cannot be in the middle of another process's pack: what a pack
+    // killed before it was done left behind is of no use.
+    if (!t->m_options.readOnly)
+        removePackWork(*t->m_fs, path);
+    t->m_io = options.exclusive ? bufferedFile(t->m_raw, t->memoFirst()) : t->m_raw;
+    // A table held exclusively by a process that died before its last flush ended: its index
+    // may lack that process's last changes (mendIndex rebuilds it).
+    t->m_mend = t->m_fs->exists(path + kChanging);
     Status s = t->load(!t->m_options.readOnly);
     if (!s)
         return s;
@@ -683,6 +693,8 @@ Status Table::ensureWritable() const
 {
     if (m_options.readOnly)
         return Status(Code::ReadOnly, "the table \"" + m_path + "\" is read-only");
+    if (m_index)
+        return m_index->writable();
     return {};
 }
 
@@ -869,6 +881,8 @@ Status Table::encodeField(std::string& record, int field, const Value& value)
         return mismatch();
     }
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     Result<std::uint32_t> old = memoPointer(record, field);
@@ -933,11 +947,48 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
     if (written)
         *written = false;
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     if (recno == 0 || recno > m_count || after.size() != m_recordLength)
         return Status(Code::RecordOutOfRange,
                       "record " + std::to_string(recno) + " is out of range in \"" + m_path + "\"");
+    if (m_index && !m_options.exclusive) {
+        // Other processes read the index while it changes: the record's lock is held from
+        // the new keys going in until the old ones are out (see durability.h).
+        bool autoLock = false;
+        if (!m_locks->processHoldsRecord(recno)) {
+            Result<bool> got = m_locks->lockRecord(recno);
+            if (!got)
+                return got.status();
+            if (!*got)
+                return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
+                                                      m_path + "\" is in use by another user");
+            autoLock = true;
+        }
+        auto unlock = [&] {
+            if (autoLock)
+                (void)m_locks->unlockRecord(recno);
+        };
+        s = noteIndex(m_index->insertNew(view(before, recno), view(after, recno)));
+        if (!s && s.code() != Code::NumericOverflow) {
+            unlock();
+            return s;
+        }
+        Status keys = s;
+        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength,
+                        after.data(), m_recordLength);
+        if (!s) {
+            unlock();
+            return s;
+        }
+        if (written)
+            *written = true;
+        s = noteIndex(m_index->removeOld(view(before, recno), view(after, recno)));
+        unlock();
+        return s ? keys : s;
+    }
     s = lockedWrite(recno, after.data(), 0, m_recordLength);
     if (!s)
         return s;
@@ -951,6 +1002,8 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
 Status Table::writeField(std::uint32_t recno, const std::string& record, int field)
 {
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     if (m_index)
@@ -968,6 +1021,8 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
     if (appended)
         *appended = 0;
     Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
     if (!s)
         return s;
     Result<bool> locked = lockHeaderShared();
@@ -980,6 +1035,14 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
         m_blank += '\x1A';
     }
     std::uint32_t recno = m_count + 1;
+    // The new record's keys go in first, under the header lock: no other process can change
+    // the record before it has them, and a crash leaves keys without a record (passed over),
+    // never a record without keys.
+    Status keys;
+    if (s && m_index) {
+        keys = noteIndex(
+            m_index->onAppend(RecordView{&m_fields, m_blank.data(), m_recordLength, recno}));
+    }
     if (s)
         s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength,
                         m_blank.data(), m_blank.size());
@@ -1000,12 +1063,8 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
         return s;
     if (appended)
         *appended = recno;
-    if (m_index) {
-        Status is = noteIndex(
-            m_index->onAppend(RecordView{&m_fields, m_blank.data(), m_recordLength, recno}));
-        if (!is)
-            return is;
-    }
+    if (!keys)
+        return keys;
     return recno;
 }
 
@@ -1093,6 +1152,7 @@ Status Table::pack()
     std::shared_ptr<File> raw;
     std::shared_ptr<File> out;
     std::unique_ptr<MemoFile> memoOut;
+    std::string indexWork;
     auto fail = [&](const Status& why) {
         memoOut.reset();
         out.reset();
@@ -1100,6 +1160,8 @@ Status Table::pack()
         (void)m_fs->remove(work);
         if (m_memo)
             (void)m_fs->remove(memoWork);
+        if (!indexWork.empty())
+            (void)m_fs->remove(indexWork);
         return Status(why.code(), "the table \"" + m_path + "\" was not packed: " + why.message());
     };
 
@@ -1114,7 +1176,7 @@ Status Table::pack()
     if (!opened)
         return fail(opened.status());
     raw = *opened;
-    out = bufferedFile(raw);
+    out = bufferedFile(raw, memoFirst());
     if (m_memo) {
         Result<std::unique_ptr<MemoFile>> mf = m_memo->createEmptyCopy(*m_fs, memoWork);
         if (!mf)
@@ -1160,6 +1222,24 @@ Status Table::pack()
     if (!s)
         return fail(s);
     memoOut.reset();
+    // The index of the packed records goes to a file of its own, which takes the index's name
+    // with the memo file's: a seek never meets the old index over the packed table.
+    if (m_index) {
+        std::string buf;
+        Result<std::string> built = m_index->writeRebuilt(
+            kept, [&](std::uint32_t r) -> Result<RecordView> {
+                buf.resize(m_recordLength);
+                std::size_t n = 0;
+                Status rs = out->read(std::uint64_t(m_headerLength) + std::uint64_t(r - 1) * m_recordLength,
+                                      buf.data(), m_recordLength, &n);
+                if (!rs)
+                    return rs;
+                return view(buf, r);
+            });
+        if (!built)
+            return fail(built.status());
+        indexWork = *built;
+    }
     // The packed file is held exclusively before it takes the table's name.
     auto locks = std::make_unique<TableLocks>(raw);
     Result<bool> exclusive = locks->lockOpen(true);
@@ -1186,6 +1266,11 @@ Status Table::pack()
             return reported;
         }
     }
+    // From the first rename on, the pack counts as done: a failure of the others is finished
+    // by the next open (see finishPack).
+    Status indexNamed;
+    if (!indexWork.empty())
+        indexNamed = m_fs->rename(indexWork, indexWork.substr(0, indexWork.size() - kPackWork.size()));
     Status named = m_fs->rename(done, m_path);
 
     // From here on the table works on the packed files, whether or not the last rename
@@ -1207,12 +1292,23 @@ Status Table::pack()
             return mf.status();
         m_memo = std::move(*mf);
     }
-    if (!named)
-        return Status(named.code(), "the table \"" + m_path + "\" was packed into \"" + done +
-                                        "\", which takes the table's name when it is opened "
-                                        "again: " +
-                                        named.message());
-    if (m_index) {
+    if (m_index && !indexWork.empty() && indexNamed) {
+        Status reopened = m_index->reopen();
+        if (!reopened)
+            m_indexStatus = reopened;
+        if (named && !reopened)
+            return reopened;
+    }
+    if (!named || !indexNamed) {
+        const Status& why = named ? indexNamed : named;
+        if (m_index)
+            m_indexStatus = why;
+        return Status(why.code(), "the table \"" + m_path + "\" was packed into \"" + done +
+                                      "\", which takes the table's name when it is opened "
+                                      "again: " +
+                                      why.message());
+    }
+    if (m_index && indexWork.empty()) {
         return noteIndex(m_index->rebuild(
             m_count, [this, buf = std::string()](std::uint32_t r) mutable -> Result<RecordView> {
                 Status rs = readRecord(r, buf);
@@ -1222,6 +1318,26 @@ Status Table::pack()
             }));
     }
     return {};
+}
+
+void Table::removePackWork(FileSystem& fs, const std::string& path)
+{
+    const std::string name = upper(fileOf(path));
+    auto dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    Result<std::vector<std::string>> names = fs.list(folderOf(path));
+    if (!names)
+        return;
+    const std::string folder = folderOf(path);
+    for (const std::string& n : *names) {
+        const std::string u = upper(n);
+        if (u.size() <= kPackWork.size() || u.compare(u.size() - kPackWork.size(), kPackWork.size(), ".PACK") != 0)
+            continue;
+        const std::string base = u.substr(0, u.size() - kPackWork.size());
+        if (base == name || base == stem + ".FPT" || base == stem + ".DBT" || base == stem + ".DCT" ||
+            base == stem + ".CDX")
+            (void)fs.remove(folder.empty() ? n : folder + "/" + n);
+    }
 }
 
 Status Table::finishPack(FileSystem& fs, const std::string& path)
@@ -1239,7 +1355,7 @@ Status Table::finishPack(FileSystem& fs, const std::string& path)
                                               "pack could not be finished: " +
                                               why.message());
     };
-    for (const char* ext : {".FPT", ".DBT", ".DCT"}) {
+    for (const char* ext : {".FPT", ".DBT", ".DCT", ".CDX"}) {
         std::string memo = findIgnoringCase(fs, folder, stem + ext + kPackWork);
         if (memo.empty())
             continue;
@@ -1291,18 +1407,79 @@ Status Table::flush()
 {
     if (!m_io || m_options.readOnly)
         return {};
+    // Memo blocks, then records, then the header's count, then the index (durability.h).
     Status s;
-    if (m_headerDirty) {
-        s = writeHeaderCount();
-        if (!s)
-            return s;
-        m_headerDirty = false;
-    }
-    s = m_io->flush();
-    if (s && m_memo)
+    if (m_memo)
         s = m_memo->flush();
+    if (s)
+        s = m_io->flush();
+    if (s && m_headerDirty) {
+        s = writeHeaderCount();
+        if (s)
+            s = m_io->flush();
+        if (s)
+            m_headerDirty = false;
+    }
     if (s && m_index)
         s = m_index->flush();
+    if (s && m_changing) {
+        s = m_fs->remove(m_path + kChanging);
+        if (s)
+            m_changing = false;
+    }
+    return s;
+}
+
+std::function<Status()> Table::memoFirst()
+{
+    return [this]() -> Status { return m_memo ? m_memo->flush() : Status(); };
+}
+
+Status Table::noteChanging()
+{
+    if (!m_options.exclusive || m_changing)
+        return {};
+    Result<std::shared_ptr<File>> f = m_fs->open(m_path + kChanging, {true, true, false});
+    if (!f)
+        return f.status();
+    Status s = (*f)->flush();
+    if (s)
+        m_changing = true;
+    return s;
+}
+
+Status Table::mendIndex()
+{
+    if (!m_mend || !m_index || m_options.readOnly)
+        return {};
+    bool locked = false;
+    if (!m_options.exclusive) {
+        Status s = lockFile();
+        if (!s)
+            return s;
+        locked = true;
+    }
+    Result<std::uint32_t> count = recordCount();
+    Status s = count.status();
+    if (s) {
+        std::string buf;
+        s = m_index->rebuild(*count, [&](std::uint32_t r) -> Result<RecordView> {
+            Status rs = readRecord(r, buf);
+            if (!rs)
+                return rs;
+            return view(buf, r);
+        });
+        if (s.code() == Code::NumericOverflow)
+            s = Status();
+    }
+    if (s)
+        s = m_index->flush();
+    if (s && !m_changing)
+        s = m_fs->remove(m_path + kChanging);
+    if (locked)
+        (void)unlockFile();
+    if (s)
+        m_mend = false;
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,8 +150,14 @@ public:
     // lacks (a crash in the middle leaves an empty table with unused bytes behind it).
     Status zap();
     // Writes what is cached (exclusive use) and hands the table, its memo file and its index
-    // to the disk; a failing disk gives Code::WriteFailed.
+    // to the disk, in the order durability.h gives; a failing disk gives Code::WriteFailed.
     Status flush();
+    // Whether the process that last held this table exclusively died with changes not yet
+    // flushed (its index may then lack some of them).
+    bool needsIndexMend() const { return m_mend; }
+    // Rebuilds the index of such a table (under the file lock when shared) and clears the
+    // mark; nothing to do otherwise. Called when the index is attached.
+    Status mendIndex();
 
     // One attempt each, never waiting. Not obtained because another process holds it:
     // Code::RecordLocked / Code::FileLocked. Several record locks may be held at once.
@@ -184,9 +191,13 @@ private:
     Status load(bool writeAllowed);
     Result<std::uint32_t> countFromSize();
     static Status finishPack(FileSystem& fs, const std::string& path);
+    static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
+    // Before the first change after a flush of an exclusive table: the mark of pending changes.
+    Status noteChanging();
+    std::function<Status()> memoFirst();
     Status ensureWritable() const;
     // Writable and opened exclusively.
     Status ensureExclusive() const;
@@ -222,6 +233,8 @@ private:
     std::uint32_t m_recordLength = 0;
     bool m_loaded = false;
     bool m_headerDirty = false; // count not yet written (exclusive use)
+    bool m_changing = false;    // the mark of pending changes is on the disk
+    bool m_mend = false;        // found the mark of a process that died: rebuild the index
     std::string m_blank;        // a blank record and the end-of-file mark, for appends
     int m_nullFlagsField = -1;
     std::vector<int> m_nullBit; // per field: bit in _NullFlags of its null state, or -1

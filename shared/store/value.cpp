@@ -128,7 +128,9 @@ Value parseNumber(std::string_view text)
         for (; k < n; ++k) {
             char c = text[k];
             if (c >= '0' && c <= '9') {
-                mant = mant * 10 + (c - '0');
+                // Past 15 digits the long way below decides; the mantissa stops growing.
+                if (digits < 15)
+                    mant = mant * 10 + (c - '0');
                 ++digits;
                 if (decimals >= 0)
                     ++decimals;

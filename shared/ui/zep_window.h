@@ -73,6 +73,8 @@ public:
     void setUserClosable(bool on) { m_userClosable = on; }
     // Closes the window whatever setUserClosable says.
     void closeNow();
+    // True while closeNow() closes the window (a close that nothing may refuse).
+    bool closingNow() const { return m_closing; }
 
     // Registers this window under the handle `name` while it is open.
     void setHandle(const QString& name);

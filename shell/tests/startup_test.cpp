@@ -1,6 +1,10 @@
 #include "shell/startup.h"
 
+#include "shared/lib/version_gate.h"
+#include "shared/maintenance/maintenance.h"
 #include "shell/declare.h"
+#include "shell/open_all.h"
+#include "shared/lib/table_access.h"
 #include "shell/tests/startup_fixture.h"
 
 #include <QFileInfo>
@@ -334,6 +338,33 @@ TEST_F(StartupTest, ADamagedSettingsFileGoesToTheErrorHandlerAndIsKept)
     EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("/STD.MEM")));
     if (!errHandleInstalled())
         installErrHandle();
+}
+
+// "dane" as typed at the first start is a folder of the start folder, for every step that
+// follows: the verification, the version gate, the user table and the end of work.
+TEST_F(StartupTest, ARelativeDataFolderIsTheSameFolderForEveryStep)
+{
+    RecordingShell shell;
+    ScopedScriptedDialogs port;
+    port.folders.push_back(QStringLiteral("dane"));
+    ASSERT_TRUE(runStart(shell, port));
+    EXPECT_EQ(pub().text(QStringLiteral("sys_dir")), QStringLiteral("dane"));
+    EXPECT_EQ(QDir::current(), QDir(dataFolder));
+
+    Maintenance verification({QString(), [](int) {}, {}});
+    ASSERT_TRUE(verification.wer_struc());
+    verification.closeAll();
+    ASSERT_TRUE(QFileInfo::exists(dataFolder + QStringLiteral("/VERSION.MEM")));
+
+    port.shown.clear();
+    EXPECT_TRUE(check_ver()) << port.messages().join(u'|').toStdString();
+    EXPECT_TRUE(openUserTable());
+    (void)workAreas().closeAll();
+    databases().closeAll();
+
+    koniec_pracy(QString(), EndOfWork{[] { return QRect(1, 2, 300, 400); }, {}, {}});
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + QStringLiteral("/SCR.MEM")));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + QStringLiteral("/dane")));
 }
 
 TEST_F(StartupTest, ADataFolderThatCannotBeMadeStopsTheStart)

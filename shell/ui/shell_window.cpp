@@ -3,7 +3,9 @@
 #include "shared/lib/version_gate.h"
 
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/environment.h"
 #include "shared/lib/memfile.h"
+#include "shared/lib/paths.h"
 #include "shell/startup.h"
 #include "shell/ui/firm_adr.h"
 #include "shell/ui/get_sys_dir.h"
@@ -19,7 +21,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "shared/ui/zep_window.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QTime>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenuBar>
@@ -85,6 +92,30 @@ void ShellWindow::setVisible(bool visible)
 void ShellWindow::buildMenu()
 {
     sys_menu(menuBar(), [this](MenuAction action) { runMenu(action); });
+    applyEnvironment();
+}
+
+void ShellWindow::applyEnvironment()
+{
+    const Environment& env = environment();
+    statusBar()->setVisible(env.statusBar);
+    if (!m_clock) {
+        m_clock = new QLabel(this);
+        m_clock->setObjectName(QStringLiteral("status_clock"));
+        statusBar()->addPermanentWidget(m_clock);
+        m_clockTimer = new QTimer(this);
+        m_clockTimer->setInterval(1000);
+        connect(m_clockTimer, &QTimer::timeout, this, [this] {
+            m_clock->setText(QTime::currentTime().toString(environment().timeFormat()));
+        });
+    }
+    m_clock->setVisible(env.clockInStatusBar);
+    if (env.clockInStatusBar) {
+        m_clock->setText(QTime::currentTime().toString(env.timeFormat()));
+        m_clockTimer->start();
+    } else {
+        m_clockTimer->stop();
+    }
 }
 
 QString ShellWindow::askDataFolder(const QString& startFolder)
@@ -102,7 +133,6 @@ void ShellWindow::showSplash()
 
 void ShellWindow::startStopWatcher(const QString& code)
 {
-    delete m_stop;
     m_stop = new stop_sys(code, QDir::currentPath(), [this](int c) { quit(c); }, {}, this);
     // Each poll writes the program's buffered data to disk, so that a workstation told to
     // stop loses nothing.
@@ -131,6 +161,24 @@ void ShellWindow::quit(int code)
     }
 }
 
+void ShellWindow::releaseAll()
+{
+    // Closing a modal window ends its own event loop; windows that delete themselves on close
+    // go, the others are left to their owners.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto* window = qobject_cast<ZepWindow*>(w))
+            window->closeNow();
+        else
+            w->close();
+    }
+    delete m_stop;
+    menuBar()->clear();
+    menuBar()->setEnabled(false);
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event)
 {
     if (m_quitting)
@@ -153,6 +201,7 @@ void ShellWindow::koniec_pracy()
 void ShellWindow::runCheckSys(int option)
 {
     CheckSysHooks hooks;
+    hooks.folder = dataFolder();
     hooks.mainWindowOpen = [] { return handles().isWindow(QStringLiteral("main_obj")); };
     hooks.askAdministrator = [this] { return has_og::ask({}, this); };
     hooks.closeAll = [] {

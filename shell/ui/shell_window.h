@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class QLabel;
+class QTimer;
+
 namespace zep {
 
 // The application window: caption, place and size, the system menu and the status bar that
@@ -39,10 +42,18 @@ public:
     // How the program leaves; by default the event loop ends with the code (tests record it).
     void setQuitHandler(std::function<void(int)> handler) { m_quit = std::move(handler); }
 
+    // The error handler's last step: every other window of the program closed (none may
+    // refuse) and the menu removed, so that nothing works on the closed tables.
+    void releaseAll();
+
     // Runs what a menu entry runs.
     void runMenu(MenuAction action);
 
     stop_sys* stopWatcher() const { return m_stop; }
+    // The environment in force (all_sets) where the user sees it: the status bar shown or
+    // hidden, and the clock in it on the 12- or 24-hour clock. Run by buildMenu, which follows
+    // every all_sets of the start-up.
+    void applyEnvironment();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +66,8 @@ private:
     std::function<void()> m_start;
     std::function<void(int)> m_quit;
     QPointer<stop_sys> m_stop;
+    QLabel* m_clock = nullptr;
+    QTimer* m_clockTimer = nullptr;
     bool m_quitting = false;
 };
 

@@ -495,7 +495,8 @@ void dr_kody(QPrinter& printer, const std::vector<UserRow>& users, const QString
 void SYS_KODY(const QString& text)
 {
     const QString sysDir = shell_vars::text(QStringLiteral("sys_dir"));
-    const QString folder = sysDir.trimmed().isEmpty() ? QStringLiteral(".") : localPath(sysDir);
+    const QString data = dataFolder();
+    const QString folder = data.isEmpty() ? QStringLiteral(".") : data;
     if (!QFileInfo(findFile(folder, QStringLiteral("KODY.DBF"))).isFile()) {
         dialogs().message(QStringLiteral("Skorzystaj z opcji 'weryfikacja struktur', baza danych "
                                          "nie została zbudowana..."),

@@ -30,6 +30,9 @@
 
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
@@ -288,6 +291,59 @@ TEST_F(MainWindow, NewEmployeeThroughTheCard)
     EXPECT_EQ(child<QLabel>("lab_kod")->text(), QStringLiteral("13"));
     EXPECT_TRUE(child<QLabel>("lab_stamps")->text().startsWith(QStringLiteral("Zarejestr.")));
     EXPECT_EQ(gridKod(), QStringLiteral("13"));
+}
+
+// Another workstation holds the employee's record: the save says that it did not happen and
+// the typed values stay on the card, to be saved again once the record is free.
+TEST_F(MainWindow, SaveOfARecordLockedElsewhereSaysSoAndKeepsTheCard)
+{
+    clickRow(rowOfKod(3));
+    const std::uint32_t recno = prac->recno();
+    ASSERT_TRUE(prac->flush());
+    int toChild[2];
+    int toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto table = store::Table::open(data.file("PRAC.DBF"));
+        char c = table && (*table)->lockRecord(recno) ? 'L' : 'E';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(::read(toParent[0], &got, 1), 1);
+    ASSERT_EQ(got, 'L');
+
+    click("bt_korekta");
+    QLineEdit* imie = child<QLineEdit>("pole_imie");
+    imie->selectAll();
+    typeText(imie, QStringLiteral("Paweł"));
+    dialogs.answers = {Answer::Yes}; // no bank account: saved all the same
+    click("bt_zapisz");
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages()[1].contains(QStringLiteral("nie została zapisana")));
+    EXPECT_EQ(window->mode(), CardMode::Correction);
+    EXPECT_EQ(box("pole_imie"), QStringLiteral("Paweł"));
+    EXPECT_EQ(trimmedOf(*prac, "IMIE"), QStringLiteral("Piotr"));
+    EXPECT_EQ(trimmedOf(*prac, "USER_UPD"), QString());
+
+    const char go = 'G';
+    (void)!::write(toChild[1], &go, 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+
+    // Free again: the same card saves.
+    dialogs.shown.clear();
+    dialogs.answers = {Answer::Yes};
+    click("bt_zapisz");
+    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join(u'|').toStdString();
+    EXPECT_EQ(window->mode(), CardMode::View);
+    EXPECT_EQ(trimmedOf(*prac, "IMIE"), QStringLiteral("Paweł"));
 }
 
 TEST_F(MainWindow, UnsavedChangesAreNotLost)

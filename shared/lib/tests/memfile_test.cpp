@@ -176,6 +176,21 @@ TEST(MemFile, DamagedFilesChangeNothing)
     }
 }
 
+TEST(MemFile, AFileThatCouldNotBeSavedAgainIsNotTaken)
+{
+    // A name whose upper case code page 1250 lacks (the micro sign becomes a Greek capital).
+    const QByteArray micro = hex("534c505fb5 000000000000 cc 00000000 0100 0000000000000000000000000000") +
+                             hex("01") + hex("1a");
+    QString why;
+    EXPECT_FALSE(decodeMem(micro, &why));
+    EXPECT_FALSE(why.isEmpty());
+    // What decodes does save again.
+    std::vector<MemEntry> entries{{"SLP_A", QStringLiteral("zażółć"), 6, 0}, {"SLP_B", 5.0, 10, 0}};
+    const auto back = decodeMem(encodeMem(entries));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(encodeMem(*back).isEmpty());
+}
+
 TEST(MemFile, MissingFileAndNameOfAnotherCase)
 {
     QTemporaryDir dir;

@@ -26,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using store::Value;
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A layout as text: "NAME type length.decimals@offset" per field.
 std::vector<std::string> layoutText(const std::vector<store::FieldDesc>& fields)
 {
@@ -423,7 +417,10 @@ TEST_F(MaintenanceTest, PackDropsDeletedRecordsAfterTheQuestion)
     EXPECT_EQ(tagNames("DZIALY"), listedTags("DZIALY"));
 }
 
-TEST_F(MaintenanceTest, ValueThatDoesNotFitStopsThatTableAndKeepsTheOriginal)
+// A value the new layout cannot hold stops nothing: the table as it was goes to a dated copy
+// beside it, the table is converted (the value left empty there), the administrator is told
+// where the copy is, and the verification ends clean, so START is allowed.
+TEST_F(MaintenanceTest, ValueThatDoesNotFitIsKeptInADatedCopyAndTheTableConverted)
 {
     ASSERT_TRUE(verify());
     using F = store::FieldDesc;
@@ -432,51 +429,68 @@ TEST_F(MaintenanceTest, ValueThatDoesNotFitStopsThatTableAndKeepsTheOriginal)
         std::vector<F> fields;
         std::map<std::string, Value> row;
         QString field;
+        std::string kod; // KOD as the converted table holds it
     } cases[] = {
         {"text too long", {F{"KOD", 'C', 0, 7, 0, 0}, F{"NAZWA", 'C', 0, 30, 0, 0}},
-         {{"KOD", Value("001")}, {"NAZWA", Value("Administracja i kadry")}}, "NAZWA"},
+         {{"KOD", Value("001")}, {"NAZWA", Value("Administracja i kadry")}}, "NAZWA", "001"},
         {"field the definition lost", {F{"KOD", 'C', 0, 7, 0, 0}, F{"STARE", 'C', 0, 10, 0, 0}},
-         {{"KOD", Value("001")}, {"STARE", Value("ważne")}}, "STARE"},
+         {{"KOD", Value("001")}, {"STARE", Value("ważne")}}, "STARE", "001"},
         {"code wider than its field", {F{"KOD", 'C', 0, 9, 0, 0}},
-         {{"KOD", Value("123456789")}}, "KOD"},
+         {{"KOD", Value("123456789")}}, "KOD", ""},
         {"text for a date", {F{"KOD", 'C', 0, 7, 0, 0}, F{"DATA_REJ", 'C', 0, 10, 0, 0}},
-         {{"KOD", Value("001")}, {"DATA_REJ", Value("wczoraj")}}, "DATA_REJ"},
+         {{"KOD", Value("001")}, {"DATA_REJ", Value("wczoraj")}}, "DATA_REJ", "001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_dialogs.shown.clear();
+        for (const auto& e : fs::directory_iterator(m_dir.path().toStdString()))
+            if (e.path().filename().string().rfind("DZIALY_", 0) == 0)
+                fs::remove(e.path());
         makeTable("DZIALY", c.fields, {c.row});
         ASSERT_TRUE(store::setBacklink(path("DZIALY.DBF"), "zep.dbc"));
-        const std::string original = readAll(path("DZIALY.DBF"));
+        const std::vector<std::map<std::string, Value>> before = records("DZIALY");
 
         Maintenance m({m_dir.path(), [](int) {}, {}});
         pub().declare(QStringLiteral("rep_this"), false);
         ASSERT_TRUE(m.openContainer());
         m.test_dbf2(QStringLiteral("DZIALY"));
+        m.closeAll();
+        EXPECT_FALSE(pub().logical(QStringLiteral("rep_this")));
+
+        std::string copy;
+        for (const auto& e : fs::directory_iterator(m_dir.path().toStdString()))
+            if (e.path().filename().string().rfind("DZIALY_", 0) == 0 && e.path().extension() == ".DBF")
+                copy = e.path().filename().string();
+        ASSERT_FALSE(copy.empty());
+        EXPECT_EQ(records(copy.substr(0, copy.size() - 4)), before) << "every value kept";
 
         const QStringList shown = titled(QStringLiteral("Konwersja danych"));
         ASSERT_EQ(shown.size(), 1) << m_dialogs.messages().join("|").toStdString();
         EXPECT_TRUE(shown[0].contains(QStringLiteral("DZIALY")));
         EXPECT_TRUE(shown[0].contains(c.field)) << shown[0].toStdString();
-        EXPECT_TRUE(pub().logical(QStringLiteral("rep_this")));
-        m.closeAll();
-        EXPECT_EQ(readAll(path("DZIALY.DBF")), original);
+        EXPECT_TRUE(shown[0].contains(QString::fromStdString(copy))) << shown[0].toStdString();
+
+        const auto after = records("DZIALY");
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].at("KOD"), Value(c.kod));
         EXPECT_FALSE(fs::exists(path("AKUKU.DBF")));
-        auto db = store::Database::open(path("ZEP.DBC"));
-        ASSERT_TRUE(db);
-        EXPECT_TRUE((*db)->hasTable("DZIALY"));
     }
+    // The next verification ends clean and records the version.
+    fs::remove(path("VERSION.MEM"));
+    EXPECT_TRUE(verify());
+    EXPECT_TRUE(fs::exists(path("VERSION.MEM")));
 }
 
 TEST_F(MaintenanceTest, VerificationThatKeepsFailingSaysSoAndRecordsNoVersion)
 {
     ASSERT_TRUE(verify());
     fs::remove(path("VERSION.MEM"));
-    makeTable("DZIALY", {store::FieldDesc{"KOD", 'C', 0, 30, 0, 0}},
-              {{{"KOD", Value("kod dłuższy niż siedem")}}});
+    // A table whose memo file is gone does not open in any pass.
+    makeTable("DZIALY", {store::FieldDesc{"KOD", 'C', 0, 7, 0, 0}, store::FieldDesc{"OPIS", 'M', 0, 4, 0, 0}},
+              {{{"KOD", Value("001")}, {"OPIS", Value("opis")}}});
+    fs::remove(path("DZIALY.FPT"));
 
     EXPECT_EQ(CHECK_SYS(2, hooks()), CheckSysOutcome::Ended);
-    EXPECT_EQ(titled(QStringLiteral("Konwersja danych")).size(), 1); // once, not every pass
     EXPECT_EQ(titled(QString::fromUtf16(check_sys_text::kVerifyFailedTitle)),
               QStringList{QString::fromUtf16(check_sys_text::kVerifyFailed)});
     EXPECT_FALSE(m_dialogs.messages().contains(finished()));

@@ -237,10 +237,19 @@ TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
     fs::rename(dir.file("OTHER.CDX"), cdx);
     auto t2 = Table::open(dir.file("PRZERWY.DBF"));
     ASSERT_TRUE(t2);
+    // The tag is left out and named; the table reads but is not changed under it.
     Status s = attachStructuralIndex(**t2);
-    EXPECT_EQ(s.code(), Code::IndexMismatch);
+    ASSERT_TRUE(s) << s.message();
+    auto* set = dynamic_cast<CdxIndex*>((*t2)->index());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->tagCount(), 0);
+    ASSERT_EQ(set->unsupportedTags().size(), 1u);
+    s = set->unsupportedTags().front();
+    EXPECT_EQ(s.code(), Code::Unsupported);
     EXPECT_NE(s.message().find("PRZERWY.CDX"), std::string::npos) << s.message();
     EXPECT_NE(s.message().find("ZZZ"), std::string::npos) << s.message();
+    EXPECT_EQ((*t2)->appendBlank().status().code(), Code::Unsupported);
+    EXPECT_EQ(*(*t2)->recordCount(), 0u);
 
     // A tag whose key width differs from what its expression gives.
     {
@@ -258,8 +267,12 @@ TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
         ASSERT_TRUE((*f)->addTag(desc, CdxKeyBatch(8)));
     }
     s = attachStructuralIndex(**t2);
-    EXPECT_EQ(s.code(), Code::IndexMismatch);
-    EXPECT_NE(s.message().find("WIDE"), std::string::npos) << s.message();
+    ASSERT_TRUE(s) << s.message();
+    set = dynamic_cast<CdxIndex*>((*t2)->index());
+    EXPECT_EQ(set->tagCount(), 1);
+    EXPECT_EQ(set->tagName(1), "KOD");
+    ASSERT_EQ(set->unsupportedTags().size(), 1u);
+    EXPECT_NE(set->unsupportedTags().front().message().find("WIDE"), std::string::npos);
 
     fs::remove(cdx);
     s = attachStructuralIndex(**t2);

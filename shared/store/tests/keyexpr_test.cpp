@@ -189,7 +189,7 @@ TEST(KeyExpr, CompileErrorsSayWhatIsWrong) {
         {"str(nazwa,4)", Code::TypeMismatch},
         {"upper(kod)", Code::TypeMismatch},
         {"nazwa+kod", Code::TypeMismatch},
-        {"alltrim(nazwa)", Code::Unsupported},
+        {"soundex(nazwa)", Code::Unsupported},
         {"memo", Code::Unsupported},
         {"str(kod,4", Code::InvalidArgument},
         {"str(kod,0)", Code::InvalidArgument},
@@ -362,4 +362,65 @@ TEST(KeyExpr, ReadsNameTheBytesOfTheFieldsUsed) {
     other.bytes[0] = '*';
     EXPECT_TRUE(k->sameInputs(r.view(), other.view()));
     EXPECT_FALSE(live->sameInputs(r.view(), other.view()));
+}
+
+TEST(KeyExpr, ConditionsOfForeignTags) {
+    Rec r("FACILITY C 10,KOD N 4,D D 8,OK L 1");
+    r.set("FACILITY", "audio");
+    r.set("KOD", "7");
+    r.set("D", "20240131");
+    r.set("OK", "T");
+    const std::pair<const char*, bool> cases[] = {
+        {"TRIM(UPPER(facility))==\"AUDIO\"", true},
+        {"UPPER(facility)==\"AUDIO\"", true},   // trailing blanks do not count
+        {"facility=\"aud\"", true},             // begins with, as without SET EXACT
+        {"facility==\"aud\"", false},
+        {"\"aud\"=facility", false},
+        {"ALLTRIM(facility)<>'video'", true},
+        {"LOWER(facility)#'audio'", false},
+        {"kod>5 .AND. kod<=7", true},
+        {"kod>=8 .OR. kod!=7", false},
+        {"d<DTOS(d)", false},                   // not reached: a type error below
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(text);
+        auto k = KeyExpr::compile(text, r.fields);
+        if (std::string(text) == "d<DTOS(d)") {
+            ASSERT_FALSE(k);
+            EXPECT_EQ(k.status().code(), Code::TypeMismatch);
+            continue;
+        }
+        ASSERT_TRUE(k) << k.status().message();
+        EXPECT_EQ(*k->test(r.view()), want);
+    }
+    auto logical = KeyExpr::compile("ok .AND. .NOT. DELETED() .AND. ok=.T.", r.fields);
+    ASSERT_TRUE(logical) << logical.status().message();
+    EXPECT_TRUE(*logical->test(r.view()));
+    r.set("OK", "F");
+    EXPECT_FALSE(*logical->test(r.view()));
+    // A trimmed text keeps the width of its field in a key.
+    auto trimmed = KeyExpr::compile("ALLTRIM(facility)", r.fields);
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(trimmed->keyLength(), 10);
+}
+
+TEST(KeyExpr, DateTimeKeysSortByDayAndTime) {
+    Rec r("T T 8");
+    auto k = KeyExpr::compile("t", r.fields);
+    ASSERT_TRUE(k) << k.status().message();
+    EXPECT_EQ(k->keyLength(), 8);
+    EXPECT_FALSE(k->characterKey());
+    auto keyAt = [&](const std::string& v) {
+        Rec x = r;
+        if (!v.empty()) x.set("T", v);
+        std::string key;
+        EXPECT_TRUE(k->evaluate(x.view(), key));
+        return key;
+    };
+    const std::string empty = keyAt(""), a = keyAt("2023.12.31 23:59:59"), b = keyAt("2024.01.01 00:00:00"),
+                      c = keyAt("2024.01.01 00:00:01"), d = keyAt("2024.01.01 13:00:00");
+    EXPECT_LT(empty, a);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_LT(c, d);
 }

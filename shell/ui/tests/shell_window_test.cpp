@@ -1,17 +1,25 @@
 #include "shell/ui/shell_window.h"
 
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/environment.h"
+#include "shared/lib/errhandle.h"
 #include "shared/lib/memfile.h"
 #include "shared/lib/pubvars.h"
 #include "shell/startup.h"
 #include "shell/ui/info_prg.h"
+#include "shared/ui/zep_window.h"
 #include "testsupport/qt_app.h"
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QPointer>
+#include <QTimer>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,6 +248,48 @@ TEST_F(ShellWindowTest, EndOfWorkSavesThePlaceAndSizeThenQuits)
     EXPECT_EQ(read.number(QStringLiteral("scr_w")), g.width());
     EXPECT_EQ(read.number(QStringLiteral("scr_t")), g.top());
     EXPECT_EQ(read.number(QStringLiteral("scr_l")), g.left());
+}
+
+// An error no row knows, raised while a modal window runs over a modeless one that the user
+// may not close: both close, the menu goes, nothing is left to work on the closed tables.
+TEST_F(ShellWindowTest, CatchAllClosesEveryWindowAndTheMenu)
+{
+    installErrHandle();
+    errHooks().releaseAll = [this] { m_window.releaseAll(); };
+    m_window.show();
+    auto* modeless = new ZepWindow(&m_window);
+    modeless->setAttribute(Qt::WA_DeleteOnClose);
+    modeless->setUserClosable(false);
+    modeless->show();
+    QPointer<ZepWindow> kept = modeless;
+    ZepWindow modal(&m_window);
+    QTimer::singleShot(0, &modal, [] { (void)P_ErrHandle(9999, QStringLiteral("boom"), {}, {}, 0); });
+    QTimer::singleShot(3000, &modal, [&modal] { modal.closeNow(); }); // the test's own way out
+    QElapsedTimer clock;
+    clock.start();
+    modal.exec();
+    EXPECT_LT(clock.elapsed(), 2000) << "the modal window closed by the handler";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_TRUE(m_window.menuBar()->actions().isEmpty());
+    EXPECT_TRUE(m_window.isVisible());
+    ASSERT_EQ(m_dialogs.shown.size(), 1u);
+    EXPECT_EQ(m_dialogs.shown[0].title, QStringLiteral("Uruchom program ponownie..."));
+    errHooks() = ErrHooks();
+}
+
+TEST_F(ShellWindowTest, StatusBarShowsTheClockOnceTheEnvironmentIsSet)
+{
+    all_sets();
+    m_window.buildMenu();
+    m_window.show();
+    auto* clock = m_window.findChild<QLabel*>(QStringLiteral("status_clock"));
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->isVisible());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$"))
+                    .match(clock->text())
+                    .hasMatch())
+        << clock->text().toStdString();
 }
 
 TEST_F(ShellWindowTest, WindowCannotBeClosedByTheUser)

@@ -1,0 +1,616 @@
+#include "payroll/calc.h"
+
+#include "personnel/register.h"
+#include "shared/lib/calendar_month.h"
+#include "shared/lib/conv.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/lib/pubvars.h"
+#include "shared/lib/rounding.h"
+#include "shared/lib/table_access.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace zep::payroll {
+
+namespace {
+
+using store::Cursor;
+
+double number(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Number ? v->number() : 0.0;
+}
+
+QString text(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Text ? QString::fromStdString(v->text()) : QString();
+}
+
+store::Date date(Cursor& c, const char* field)
+{
+    store::Result<store::Value> v = c.get(field);
+    return v && v->kind() == store::Value::Kind::Date ? v->date() : store::Date{};
+}
+
+bool seekFound(Cursor& c, const QString& key)
+{
+    store::Result<bool> r = c.seek(key.toStdString());
+    return r && *r;
+}
+
+// A failure of the tables goes to the global handler, which tells the user.
+bool reported(const store::Status& s, const store::Table& t)
+{
+    if (s)
+        return false;
+    reportStatus(s, QString::fromStdString(t.path()));
+    return true;
+}
+bool reported(const store::Status& s, Cursor& c) { return reported(s, c.table()); }
+
+void setText(const char* name, const QString& value)
+{
+    if (!pub().declared(QString::fromLatin1(name)))
+        pub().declare(QString::fromLatin1(name), QString());
+    pub().set(QString::fromLatin1(name), value);
+}
+
+QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
+
+} // namespace
+
+MonthCounts monthCounts(store::Session& session, int year, int month)
+{
+    MonthCounts counts;
+    counts.days = dni_mies(year, month);
+    Cursor* day = session.cursor("DAY");
+    if (!day || !day->setOrder(1) || !seekFound(*day, calendarKey(year, month, QStringLiteral("F"), 0)))
+        return counts;
+    for (int d = 1; d <= counts.days; ++d)
+        if (text(*day, ("D_" + strzero(d, 2).toStdString()).c_str()) == QLatin1String("R"))
+            ++counts.workingDays;
+    return counts;
+}
+
+std::optional<QString> tokenText(double value)
+{
+    // Most values have few decimals: their shortest text is already the rounded one.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+        const std::string_view t(buf, std::size_t(r.ptr - buf));
+        const std::size_t point = t.find('.');
+        const std::size_t decimals = point == std::string_view::npos ? 0 : t.size() - point - 1;
+        if (decimals <= 7 && t != "-0") {
+            QString s = QString::fromLatin1(t.data(), qsizetype(t.size()));
+            if (decimals == 0)
+                s += QStringLiteral(".0");
+            // the 7-decimal text would have been at most 19 characters wide
+            if (s.size() + 7 - qsizetype(decimals == 0 ? 1 : decimals) > 19)
+                return std::nullopt;
+            return s;
+        }
+    }
+    QString s = decimalText(value, 7);
+    if (s.isEmpty() || s.size() > 19)
+        return std::nullopt;
+    for (int i = 0; i < 6 && s.endsWith(u'0'); ++i)
+        s.chop(1);
+    return s;
+}
+
+int tokenCode(const QString& code)
+{
+    const double v = val(code);
+    return std::fabs(v) < 1e6 ? int(std::trunc(v)) : 0;
+}
+
+Substituted substituteTokens(const QString& formula, const std::function<double(QChar, const QString&)>& value)
+{
+    Substituted out;
+    int end = int(formula.size());
+    while (end > 0 && formula[end - 1] == u' ')
+        --end;
+    out.text.reserve(end + 32);
+    for (int i = 0; i < end; ++i) {
+        const QChar c = formula[i];
+        if (c != u'@') {
+            out.text += c;
+            continue;
+        }
+        // "@", a letter, three characters, "@".
+        if (i + 5 >= end || !formula[i + 1].isLetter() || formula[i + 5] != u'@') {
+            out.error = FormulaError{FormulaFault::BadToken, i + 1, QStringLiteral("Niepoprawny znacznik @")};
+            return out;
+        }
+        const std::optional<QString> t = tokenText(value(formula[i + 1], formula.mid(i + 2, 3)));
+        if (!t) {
+            out.error = FormulaError{FormulaFault::Overflow, i + 1,
+                                     QStringLiteral("Wartość znacznika ") + formula.mid(i, 6) +
+                                         QStringLiteral(" zbyt duża")};
+            return out;
+        }
+        out.text += u'(' + *t + u')';
+        i += 5;
+    }
+    return out;
+}
+
+ListCalculation::ListCalculation(store::Session& session, int year, int month, const QString& symbol,
+                                 MonthCounts counts)
+    : m_session(session), m_year(year), m_month(month), m_symbol(padded(symbol, 4)), m_counts(counts)
+{
+    if (const PubValue* v = pub().find(QStringLiteral("max_typ")); v && typeOf(*v) == PubType::Number)
+        m_maxType = std::min(40, int(std::get<double>(*v)));
+    m_ready = load();
+}
+
+bool ListCalculation::load()
+{
+    for (const char* alias : {"ALG", "PAR", "SKL", "PSKL", "LSS"}) {
+        if (!m_session.cursor(alias)) {
+            m_error = QStringLiteral("Brak otwartej tabeli ") + QString::fromLatin1(alias);
+            return false;
+        }
+    }
+    Cursor& alg = *m_session.cursor("ALG");
+    if (reported(alg.setOrder(1), alg) || reported(alg.goTop(), alg)) {
+        m_error = QStringLiteral("Nie można odczytać zestawu algorytmów");
+        return false;
+    }
+    for (; !alg.eof(); (void)alg.skip()) {
+        Algorithm a;
+        a.kod = int(number(alg, "KOD"));
+        a.recno = alg.recno();
+        a.name = text(alg, "NAZWA");
+        a.formula = text(alg, "ALGORYTM");
+        a.value = number(alg, "WARTOSC");
+        m_algorithmIndex.emplace(a.kod, m_algorithms.size()); // the first of equal numbers counts
+        m_algorithms.push_back(a);
+    }
+    Cursor& par = *m_session.cursor("PAR");
+    if (reported(par.setOrder(1), par) || reported(par.goTop(), par)) {
+        m_error = QStringLiteral("Nie można odczytać zestawu parametrów");
+        return false;
+    }
+    for (; !par.eof(); (void)par.skip())
+        m_parameters.emplace(int(number(par, "KOD")), number(par, "WARTOSC"));
+    Cursor& skl = *m_session.cursor("SKL");
+    if (reported(skl.setOrder(1), skl) || reported(skl.goTop(), skl)) {
+        m_error = QStringLiteral("Nie można odczytać składników");
+        return false;
+    }
+    for (; !skl.eof(); (void)skl.skip()) {
+        Component c;
+        c.kind = text(skl, "RODZAJ");
+        c.byAlgorithm = text(skl, "TYP_ALG") == QLatin1String("A");
+        c.number = int(number(skl, "NR_ALG"));
+        c.amount = number(skl, "KWOTA");
+        m_components.emplace(int(number(skl, "POZYCJA")), c);
+    }
+    for (const char* alias : {"PSKL", "LSS"}) {
+        Cursor& c = *m_session.cursor(alias);
+        if (reported(c.setOrder(1), c)) {
+            m_error = QStringLiteral("Brak indeksu tabeli ") + QString::fromLatin1(alias);
+            return false;
+        }
+    }
+    if (!indexStanding()) {
+        m_error = QStringLiteral("Nie można odczytać wartości stałych pracowników");
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> ListCalculation::algorithmValue(int kod) const
+{
+    auto it = m_algorithmIndex.find(kod);
+    if (it == m_algorithmIndex.end())
+        return std::nullopt;
+    return m_algorithms[it->second].value;
+}
+
+bool ListCalculation::store(RecordBytes& row, double value, int width, int decimals, const QString& what)
+{
+    store::Table& table = row.table();
+    const int field = table.fieldIndex("WARTOSC");
+    if (!store::formatNumber(value, width, decimals)) {
+        dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
+                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what +
+                              QStringLiteral(" - zapisano 0"),
+                          QStringLiteral("Błąd naliczenia..."), 48, 0);
+        value = 0;
+    }
+    if (!row.isNull(field) && row.number(field) == value)
+        return true;
+    return !reported(row.write(field, value), table);
+}
+
+void ListCalculation::policz_dla(int employee)
+{
+    if (!m_ready)
+        return;
+    m_dayEmployee = -1;
+    loadStanding(employee);
+    for (Algorithm& a : m_algorithms) {
+        double value = 0;
+        if (!a.formula.trimmed().isEmpty())
+            value = evaluate(a.kod, employee, a.formula).toDouble();
+        RecordBytes row(m_session.cursor("ALG")->table());
+        if (reported(row.read(a.recno), row.table()))
+            continue;
+        if (store(row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+            a.value = value;
+    }
+    publishDescription();
+    dialogs().waitClear();
+
+    // The standing values of the employee: computed and fixed ones rewritten, individual kept.
+    for (auto& [component, row] : m_standingRows) {
+        const std::uint32_t recno = row.recno();
+        auto it = m_components.find(component);
+        if (it != m_components.end() && it->second.kind == QLatin1String("D"))
+            continue;
+        double value = 0;
+        if (it != m_components.end() && it->second.kind == QLatin1String("O"))
+            value = computedValue(it->second);
+        else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
+            value = it->second.amount;
+        value = roundDecimal(value, 4);
+        if (store(row, value, 14, 4,
+                  QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                      QString::number(component) + u')')) {
+            if (Standing& first = m_standing[component]; first.recno == recno)
+                first.value = value;
+        }
+    }
+    writeList(employee);
+}
+
+bool ListCalculation::indexStanding()
+{
+    // One pass over the table in record order (a walk of the tag for every employee costs far
+    // more); each employee's rows are read afresh when the employee is calculated.
+    store::Table& table = m_session.cursor("PSKL")->table();
+    store::Result<std::uint32_t> count = table.recordCount();
+    if (reported(count.status(), table))
+        return false;
+    const int kod = table.fieldIndex("KOD");
+    const int skladnik = table.fieldIndex("SKLADNIK");
+    RecordBytes row(table);
+    for (std::uint32_t recno = 1; recno <= *count; ++recno) {
+        if (reported(row.read(recno), table))
+            return false;
+        if (!row.deleted())
+            m_standingIndex[int(row.number(kod))].emplace_back(int(row.number(skladnik)), recno);
+    }
+    return true;
+}
+
+void ListCalculation::loadStanding(int employee)
+{
+    m_standing.clear();
+    m_standingRows.clear();
+    m_standingEmployee = employee;
+    store::Table& table = m_session.cursor("PSKL")->table();
+    const int kod = table.fieldIndex("KOD");
+    const int skladnik = table.fieldIndex("SKLADNIK");
+    const int wartosc = table.fieldIndex("WARTOSC");
+    auto rows = m_standingIndex.find(employee);
+    if (rows == m_standingIndex.end())
+        return;
+    for (const auto& [component, recno] : rows->second) {
+        RecordBytes row(table);
+        if (reported(row.read(recno), table))
+            return;
+        // A row changed by another workstation since the run began no longer counts here.
+        if (row.deleted() || int(row.number(kod)) != employee || int(row.number(skladnik)) != component)
+            continue;
+        // The first row of a component counts, as a look-up on the tag finds it.
+        m_standing.emplace(component, Standing{recno, row.number(wartosc)});
+        m_standingRows.emplace_back(component, row);
+    }
+}
+
+double ListCalculation::computedValue(const Component& c) const
+{
+    if (c.byAlgorithm)
+        return algorithmValue(c.number).value_or(0.0);
+    auto it = m_parameters.find(c.number);
+    return it == m_parameters.end() ? 0.0 : it->second;
+}
+
+void ListCalculation::ref_lst(int employee)
+{
+    if (!m_ready)
+        return;
+    loadStanding(employee);
+    writeList(employee);
+}
+
+void ListCalculation::writeList(int employee)
+{
+    Cursor& lss = *m_session.cursor("LSS");
+    (void)lss.setOrder(1);
+    const QString key = str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4);
+    if (!seekFound(lss, key))
+        return;
+    store::Table& table = lss.table();
+    const int rok = table.fieldIndex("ROK");
+    const int miesiac = table.fieldIndex("MIESIAC");
+    const int symbol = table.fieldIndex("SYMBOL");
+    const int kodP = table.fieldIndex("KOD_P");
+    const int kodS = table.fieldIndex("KOD_S");
+    RecordBytes row(table);
+    std::vector<std::pair<RecordBytes, int>> rows; // record, component
+    for (; !lss.eof(); (void)lss.skip()) {
+        if (reported(row.read(lss.recno()), table))
+            return;
+        if (int(row.number(rok)) != m_year || int(row.number(miesiac)) != m_month ||
+            padded(row.text(symbol), 4) != m_symbol || int(row.number(kodP)) != employee)
+            break;
+        rows.emplace_back(row, int(row.number(kodS)));
+    }
+    for (auto& [listRow, component] : rows) {
+        double value = 0;
+        if (auto standing = m_standing.find(component); standing != m_standing.end()) {
+            value = standing->second.value;
+        } else if (auto it = m_components.find(component); it != m_components.end()) {
+            if (it->second.kind == QLatin1String("S"))
+                value = it->second.amount;
+            else if (it->second.kind == QLatin1String("O"))
+                value = computedValue(it->second);
+        }
+        store(listRow, roundDecimal(value, 2), 10, 2,
+              QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                  QString::number(component) + u')');
+    }
+}
+
+double ListCalculation::take_skl(int employee, int component)
+{
+    if (employee == m_standingEmployee) {
+        auto it = m_standing.find(component);
+        return it == m_standing.end() ? 0.0 : it->second.value;
+    }
+    Cursor* pskl = m_session.cursor("PSKL");
+    if (!pskl || !pskl->setOrder(1) || !seekFound(*pskl, str(employee, 4) + str(component, 3)))
+        return 0;
+    return number(*pskl, "WARTOSC");
+}
+
+double ListCalculation::tokenValue(QChar kind, const QString& code, int employee)
+{
+    switch (kind.unicode()) {
+    case u'P': {
+        auto it = m_parameters.find(tokenCode(code));
+        return it == m_parameters.end() ? 0.0 : it->second;
+    }
+    case u'A':
+        return algorithmValue(tokenCode(code)).value_or(0.0);
+    case u'S':
+        return take_skl(employee, tokenCode(code));
+    case u'D':
+        if (code == QLatin1String("MMM"))
+            return m_counts.days;
+        if (code == QLatin1String("RRR"))
+            return m_counts.workingDays;
+        return dayValue(tokenCode(code), employee);
+    default:
+        return 0;
+    }
+}
+
+double ListCalculation::dayValue(int code, int employee)
+{
+    if (code < 0 || code > m_maxType)
+        return 0;
+    if (m_dayEmployee != employee) {
+        m_dayEmployee = employee;
+        m_dayTotals.reset();
+        m_present.reset();
+        if (Cursor* udn = m_session.cursor("UDN"); udn && udn->setOrder(1) &&
+                                                    seekFound(*udn, str(employee, 4) + str(m_year, 4) + str(m_month, 2))) {
+            std::array<double, 41> totals{};
+            for (int i = 0; i <= 40; ++i)
+                totals[std::size_t(i)] = number(*udn, ("DNI_" + strzero(i, 3).toStdString()).c_str());
+            m_dayTotals = totals;
+        }
+    }
+    if (m_dayTotals)
+        return (*m_dayTotals)[std::size_t(code)];
+    if (code != 0)
+        return 0;
+    if (!m_present)
+        m_present = workingDaysPresent(employee);
+    return *m_present;
+}
+
+int ListCalculation::workingDaysPresent(int employee)
+{
+    Cursor* day = m_session.cursor("DAY");
+    if (!day || !day->setOrder(1))
+        return 0;
+    if (!seekFound(*day, calendarKey(m_year, m_month, QStringLiteral("P"), employee)) &&
+        !seekFound(*day, calendarKey(m_year, m_month, QStringLiteral("F"), 0)))
+        return 0;
+    int first = 1;
+    int last = dni_mies(m_year, m_month);
+    const int days = last;
+    if (Cursor* prac = m_session.cursor("PRAC")) {
+        // The employee table's order and record are shared by the windows: put them back.
+        const personnel::RegisterPlace place = personnel::rememberPlace(*prac);
+        if (prac->setOrder(1) && seekFound(*prac, str(employee, 6))) {
+            const store::Date hired = date(*prac, "DATA_ZAT");
+            const store::Date left = date(*prac, "DATA_ZWOL");
+            if (hired.year == m_year && hired.month == m_month)
+                first = hired.day;
+            if (left.year == m_year && left.month == m_month)
+                last = left.day;
+        }
+        personnel::restoreRecordAndOrder(*prac, place);
+    }
+    int count = 0;
+    for (int d = 1; d <= days; ++d)
+        if (d >= first && d <= last && text(*day, ("D_" + strzero(d, 2).toStdString()).c_str()) == QLatin1String("R"))
+            ++count;
+    return count;
+}
+
+Decimal ListCalculation::oblicz(int algorithm, int employee, const QString& formula)
+{
+    const Decimal value = evaluate(algorithm, employee, formula);
+    publishDescription();
+    return value;
+}
+
+void ListCalculation::publishDescription()
+{
+    if (!m_last.pending)
+        return;
+    m_last.pending = false;
+    QString name;
+    if (auto it = m_algorithmIndex.find(m_last.algorithm); it != m_algorithmIndex.end())
+        name = m_algorithms[it->second].name;
+    const QString cr(u'\r');
+    setText("glob_er_ops", QStringLiteral("BŁĄD ALGORYTMU") + cr + cr + QStringLiteral("Pracownik: ") +
+                               str(m_last.employee, 4) + cr + QStringLiteral("Numer algorytmu: ") +
+                               str(m_last.algorithm, 10) + cr + QStringLiteral("Nazwa algorytmu: ") +
+                               padded(name, 40) + cr + cr + m_last.formula + cr + cr + m_last.substituted);
+}
+
+Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula)
+{
+    Substituted s = substituteTokens(formula, [&](QChar kind, const QString& code) {
+        return tokenValue(kind, code, employee);
+    });
+    // The description of the formula is made for the message of a fault, and for the last
+    // formula evaluated, which `glob_er_ops` keeps.
+    m_last = LastFormula{true, algorithm, employee, formula, s.text};
+
+    std::optional<FormulaError> fault = s.error;
+    std::optional<Decimal> value;
+    if (!fault) {
+        FormulaResult r = evaluateFormula(s.text);
+        fault = r.error;
+        value = r.value;
+    }
+    if (!fault) {
+        // The stored result has 5 decimals in a field of 19 characters.
+        value = value->round(5);
+        if (!value || !store::formatNumber(value->toDouble(), 19, 5)) {
+            fault = FormulaError{FormulaFault::Overflow, 1,
+                                 QStringLiteral("Wynik nie mieści się w polu WARTOSC")};
+            value.reset();
+        }
+    }
+    if (!fault)
+        return *value;
+    publishDescription();
+    const QString description = pub().text(QStringLiteral("glob_er_ops"));
+    if (fault->fault == FormulaFault::MissingOperand) {
+        // The global handler shows the description and marks the evaluation as failed.
+        (void)handleError(ZepError(1231, QStringLiteral("Missing operand."), s.text,
+                                   QStringLiteral("OBLICZ"), 0));
+    } else {
+        dialogs().message(QStringLiteral("Błąd formuły: ") + describe(*fault) + QStringLiteral(" > ") + description,
+                          QString(), 0, 0);
+    }
+    return Decimal();
+}
+
+namespace {
+ListCalculation calculationOf(int year, int month, const QString& symbol, MonthCounts counts)
+{
+    return ListCalculation(workAreas(), year, month, symbol, counts);
+}
+} // namespace
+
+void policz_dla(int year, int month, const QString& symbol, int employee, MonthCounts counts)
+{
+    calculationOf(year, month, symbol, counts).policz_dla(employee);
+}
+
+double oblicz(int algorithm, int employee, int year, int month, const QString& formula, MonthCounts counts)
+{
+    return calculationOf(year, month, QString(), counts).oblicz(algorithm, employee, formula).toDouble();
+}
+
+double take_skl(int employee, int component)
+{
+    Cursor* pskl = workAreas().cursor("PSKL");
+    if (!pskl || !pskl->setOrder(1) || !seekFound(*pskl, str(employee, 4) + str(component, 3)))
+        return 0;
+    return number(*pskl, "WARTOSC");
+}
+
+void ref_lst(int year, int month, const QString& symbol, int employee)
+{
+    calculationOf(year, month, symbol, MonthCounts{}).ref_lst(employee);
+}
+
+} // namespace zep::payroll
+
+namespace zep::payroll {
+
+store::Status RecordBytes::read(std::uint32_t recno)
+{
+    m_recno = recno;
+    m_pending.clear();
+    return m_table->readRecord(recno, m_bytes);
+}
+
+double RecordBytes::number(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return v && v->kind() == store::Value::Kind::Number ? v->number() : 0.0;
+}
+
+bool RecordBytes::deleted() const { return !m_bytes.empty() && m_bytes[0] == '*'; }
+
+bool RecordBytes::isNull(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return !v || v->isNull();
+}
+
+QString RecordBytes::text(int field) const
+{
+    store::Result<store::Value> v = m_table->decodeField(m_bytes, field);
+    return v && v->kind() == store::Value::Kind::Text ? QString::fromStdString(v->text()) : QString();
+}
+
+store::Status RecordBytes::write(int field, double value)
+{
+    store::Status s = set(field, store::Value(value));
+    return s ? commit() : s;
+}
+
+store::Status RecordBytes::set(int field, const store::Value& value)
+{
+    if (m_pending.empty())
+        m_pending = m_bytes;
+    std::string after = m_pending;
+    store::Status s = m_table->encodeField(after, field, value);
+    if (s)
+        m_pending = std::move(after);
+    return s;
+}
+
+store::Status RecordBytes::commit()
+{
+    if (m_pending.empty())
+        return {};
+    store::Status s = m_table->writeRecord(m_recno, m_bytes, m_pending);
+    if (s)
+        m_bytes = std::move(m_pending);
+    m_pending.clear();
+    return s;
+}
+
+} // namespace zep::payroll

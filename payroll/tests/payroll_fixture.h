@@ -1,0 +1,84 @@
+#pragma once
+
+#include "personnel/tests/fixture.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/lib/pubvars.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace zep::payroll::testing {
+
+using personnel::testing::addRecord;
+
+inline store::Value text(const char* s) { return store::Value(std::string(s)); }
+
+// A fresh data folder with the payroll's tables open under their shared aliases, the global
+// handler installed and a scripted dialog port recording what is shown.
+class PayrollFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installErrHandle();
+        const std::pair<const char*, const char*> tables[] = {
+            {"ALG_0001", "ALG"}, {"PAR_0001", "PAR"}, {"SKLADN", "SKL"},  {"PRAC_SKL", "PSKL"},
+            {"LISTY_SK", "LSS"}, {"LISTY_PL", "LST"}, {"UKL_DNI", "UDN"}, {"FREE_DAY", "DAY"},
+            {"PRAC", "PRAC"},    {"SZABL_S", "SZ_S"}, {"SZABL_SL", "SZ_SL"}, {"SZABL_P", "SZ_P"},
+            {"SZABL_PL", "SZ_PL"}};
+        for (const auto& [table, alias] : tables)
+            folder.open(table, alias);
+    }
+    void TearDown() override { removeErrHandle(); }
+
+    store::Cursor& cursor(const char* alias) { return *folder.session().cursor(alias); }
+    store::Session& session() { return folder.session(); }
+
+    void parameter(int kod, double value)
+    {
+        addRecord(cursor("PAR"), {{"KOD", kod}, {"WARTOSC", value}});
+    }
+    void algorithm(int kod, const char* formula, double value = 0, const char* name = "")
+    {
+        addRecord(cursor("ALG"), {{"KOD", kod}, {"NAZWA", text(name)}, {"ALGORYTM", text(formula)},
+                                  {"WARTOSC", value}});
+    }
+    void component(int pozycja, const char* kind, const char* typAlg = "A", int nrAlg = 0, double kwota = 0)
+    {
+        addRecord(cursor("SKL"), {{"POZYCJA", pozycja}, {"RODZAJ", text(kind)}, {"TYP_ALG", text(typAlg)},
+                                  {"NR_ALG", nrAlg}, {"KWOTA", kwota}});
+    }
+    void standing(int kod, int component, double value)
+    {
+        addRecord(cursor("PSKL"), {{"KOD", kod}, {"SKLADNIK", component}, {"WARTOSC", value}});
+    }
+    void listRow(int year, int month, const char* symbol, int kodP, int kodS, double value = 0)
+    {
+        addRecord(cursor("LSS"), {{"ROK", year}, {"MIESIAC", month}, {"SYMBOL", text(symbol)},
+                                  {"KOD_P", kodP}, {"POZ_S", 0}, {"KOD_S", kodS}, {"WARTOSC", value}});
+    }
+
+    // A field of the first record whose numeric `keyField` equals `key` (and, when given,
+    // whose `keyField2` equals `key2`).
+    double value(const char* alias, const char* keyField, int key, const char* field,
+                 const char* keyField2 = nullptr, int key2 = 0)
+    {
+        store::Cursor& c = cursor(alias);
+        (void)c.setOrder(0);
+        for ((void)c.goTop(); !c.eof(); (void)c.skip()) {
+            if (c.get(keyField)->number() != key)
+                continue;
+            if (keyField2 && c.get(keyField2)->number() != key2)
+                continue;
+            return c.get(field)->isNull() ? 0.0 : c.get(field)->number();
+        }
+        ADD_FAILURE() << alias << " has no " << keyField << " " << key;
+        return -1;
+    }
+
+    personnel::testing::DataFolder folder;
+    ScopedScriptedDialogs shown;
+};
+
+} // namespace zep::payroll::testing

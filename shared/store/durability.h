@@ -1,0 +1,36 @@
+#pragma once
+
+// The order in which the engine writes, and what the disk holds after a crash (the process
+// killed, or the power cut after the last completed sync) at each point. Every rule keeps:
+// a table opens; no record or memo that a finished operation reported written is lost or
+// given to another record; an index entry never leads to a record that lacks its key.
+//
+// Shared tables (other processes read while this one writes; nothing is cached):
+//   append   header lock; the blank record's keys go into every tag; the record and the end
+//            mark are written; the header's count; header unlock.
+//            Crash before the count: keys for a record number past the count (a seek passes
+//            over them, Cursor::loadEntry) and bytes past the count that the next append
+//            writes over. The next append of that number finds its keys already there.
+//   replace  the record's lock; memo blocks (encodeField, under the header lock); the new
+//            keys go in (IndexSet::insertNew); the record; the old keys come out
+//            (IndexSet::removeOld); unlock.
+//            Crash in between: the record holds its old or its new bytes, and the index holds
+//            both keys; the one the record does not hold is passed over by every seek and
+//            walk (IndexSet::holds), so the index is a superset of the records' keys.
+//
+// Exclusive tables (changes wait in memory until flush):
+//   The first change after a flush writes the mark "NAME.DBF.changing" (synced). flush()
+//   writes the memo file, syncs it, then the records, syncs, then the header's count,
+//   syncs, then the index, and last removes the mark. A cache that outgrows its bound
+//   writes the memo file before any record page (bufferedFile's hook), so no record on
+//   the disk points at memo blocks that are not.
+//   Crash before the count: the table opens with the count of the last finished flush
+//   (its records and memos whole). Crash with the mark on the disk: the next open finds
+//   it and attachStructuralIndex rebuilds the index from the records (Table::mendIndex).
+//
+// Pack: the packed table, memo and index are written to "NAME.DBF.pack", "NAME.FPT.pack",
+//   "NAME.CDX.pack" and synced; the table's is renamed "NAME.DBF.packed" (from here on the
+//   pack counts as done), then memo and index take their names, and last the table.
+//   Crash before that first rename: the old files stand, and the next writable open removes
+//   the .pack files. Crash after it: the next open of the table finishes the renames, so
+//   table, memo and index are always the three of before or the three of after.

@@ -1,0 +1,411 @@
+// Writers killed at random moments and several processes writing at once: after each, the
+// table opens, nothing reported written is lost or swapped, and every key of every tag seeks
+// to its own record.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shared/store/cdx_index.h"
+#include "shared/store/cursor.h"
+#include "shared/store/table.h"
+#include "shared/store/tests/test_dir.h"
+
+namespace zep::store
+{
+namespace
+{
+
+using testing::TempDir;
+
+FieldDesc field(const char* name, char type, int len)
+{
+    FieldDesc f;
+    f.name = name;
+    f.type = type;
+    f.length = static_cast<std::uint8_t>(len);
+    return f;
+}
+
+const std::vector<IndexTagDef> kTags = {{"KOD", "str(kod,8)", "", false},
+                                        {"NAZWA", "upper(nazwa)", "", false}};
+
+// An empty table KRASH.DBF with a memo field and two tags.
+std::string makeTable(const TempDir& dir)
+{
+    const std::string path = dir.file("KRASH.DBF");
+    TableSpec desc;
+    desc.fields = {field("KOD", 'N', 8), field("NAZWA", 'C', 20), field("UWAGI", 'M', 4)};
+    desc.flags = kFlagStructuralIndex;
+    EXPECT_TRUE(Table::create(path, desc));
+    auto t = Table::open(path, {true, false});
+    EXPECT_TRUE(t);
+    auto idx = CdxIndex::create(structuralIndexPath(path), (*t)->fields());
+    EXPECT_TRUE(idx);
+    for (const auto& def : kTags)
+        EXPECT_TRUE((*idx)->addTag(def, 0, nullptr));
+    return path;
+}
+
+std::shared_ptr<Table> openIndexed(const std::string& path, bool exclusive)
+{
+    auto t = Table::open(path, {exclusive, false});
+    if (!t)
+        return nullptr;
+    if (!attachStructuralIndex(**t))
+        return nullptr;
+    return *t;
+}
+
+std::string name(int kod, bool renamed)
+{
+    return (renamed ? "X" : "N") + std::to_string(kod);
+}
+std::string memo(int kod)
+{
+    return "memo of " + std::to_string(kod) + std::string(std::size_t(kod % 7) * 30, '.');
+}
+
+// Retries what another process holds for a moment.
+Status retry(const std::function<Status()>& op)
+{
+    for (int i = 0;; ++i) {
+        Status s = op();
+        if (s || i > 2000 ||
+            (s.code() != Code::FileLocked && s.code() != Code::RecordLocked))
+            return s;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// One record: appended, given its number, name and memo; the lock is held for the replaces.
+Status writeRecord(Cursor& c, int kod)
+{
+    Status s = retry([&] { return c.appendBlank(); });
+    if (!s)
+        return s;
+    if (!c.table().exclusive()) {
+        s = retry([&] { return c.lockRecord(); });
+        if (!s)
+            return s;
+    }
+    s = c.replace("KOD", kod);
+    if (s)
+        s = c.replace("NAZWA", name(kod, false));
+    if (s)
+        s = c.replace("UWAGI", memo(kod));
+    if (!c.table().exclusive())
+        (void)c.unlockRecord();
+    return s;
+}
+
+// What a check found wrong; empty when the table is sound.
+std::string check(const std::string& path, const std::set<int>& reported, bool mayHaveMore)
+{
+    auto t = openIndexed(path, false);
+    if (!t)
+        return "the table does not open";
+    Cursor c(t);
+    c.setShowDeleted(true);
+    std::map<int, std::uint32_t> recnoOf;
+    std::map<int, std::string> nameOf;
+    Result<std::uint32_t> count = t->recordCount();
+    if (!count)
+        return count.status().message();
+    for (std::uint32_t r = 1; r <= *count; ++r) {
+        if (!c.go(r))
+            return "record " + std::to_string(r) + " does not read";
+        Result<Value> kod = c.get("KOD");
+        Result<Value> nazwa = c.get("NAZWA");
+        Result<Value> uwagi = c.get("UWAGI");
+        if (!kod || !nazwa || !uwagi)
+            return "a field of record " + std::to_string(r) + " does not read";
+        if (kod->isNull())
+            continue; // an append cut short before its number
+        const int k = int(kod->number());
+        if (recnoOf.count(k))
+            return "number " + std::to_string(k) + " twice";
+        recnoOf[k] = r;
+        std::string n = nazwa->text();
+        n.erase(n.find_last_not_of(' ') + 1);
+        nameOf[k] = n;
+        if (n != name(k, false) && n != name(k, true) && !(n.empty() && !reported.count(k)))
+            return "record " + std::to_string(r) + " has the name " + n;
+        if (reported.count(k) && uwagi->text() != memo(k))
+            return "record " + std::to_string(r) + " has another memo";
+    }
+    for (int k : reported)
+        if (!recnoOf.count(k))
+            return "record " + std::to_string(k) + " reported written is lost";
+    if (!mayHaveMore && recnoOf.size() != reported.size())
+        return "records that were never written";
+    // Every key seeks to its own record, and each tag walks every record once.
+    for (int tag = 1; tag <= 2; ++tag) {
+        if (!c.setOrder(tag))
+            return "no tag";
+        for (const auto& [k, r] : recnoOf) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%8d", k);
+            std::string upperName = nameOf[k];
+            std::transform(upperName.begin(), upperName.end(), upperName.begin(), ::toupper);
+            const std::string want = tag == 1 ? key : upperName;
+            if (want.empty())
+                continue;
+            Result<bool> found = c.seek(want, true);
+            if (!found || !*found || c.recno() != r)
+                return "tag " + std::to_string(tag) + ": key \"" + want + "\" does not seek record " +
+                       std::to_string(r);
+        }
+        std::multiset<std::uint32_t> walked;
+        for (Status s = c.goTop(); !c.eof(); s = c.skip())
+            walked.insert(c.recno());
+        if (walked.size() != *count || std::set<std::uint32_t>(walked.begin(), walked.end()).size() != *count)
+            return "tag " + std::to_string(tag) + " walks " + std::to_string(walked.size()) + " of " +
+                   std::to_string(*count) + " records";
+    }
+    return {};
+}
+
+// Runs `work` in a child that reports each finished step's number on a pipe, kills it after
+// `delay`, and gives the numbers reported.
+std::set<int> runAndKill(const std::function<void(const std::function<void(int)>&)>& work,
+                         std::chrono::microseconds delay)
+{
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        work([&](int n) { (void)!::write(fds[1], &n, sizeof n); });
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    std::set<int> reported;
+    int n = 0;
+    while (::read(fds[0], &n, sizeof n) == sizeof n)
+        reported.insert(n);
+    ::close(fds[0]);
+    return reported;
+}
+
+TEST(Crash, SharedAppendsAndReplacesKilledAtRandomMoments)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    std::mt19937 rng(13);
+    std::set<int> reported;
+    int next = 1;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int from = next;
+        std::set<int> got = runAndKill(
+            [&](const std::function<void(int)>& done) {
+                auto t = openIndexed(path, false);
+                if (!t)
+                    ::_exit(2);
+                Cursor c(t);
+                for (int k = from;; ++k) {
+                    if (!writeRecord(c, k))
+                        ::_exit(3);
+                    done(k);
+                    // Rename an earlier record: its name key moves.
+                    if (c.go(std::max<std::uint32_t>(1, c.recno() / 2)) && c.lockRecord()) {
+                        Result<Value> kod = c.get("KOD");
+                        if (kod && !kod->isNull())
+                            (void)c.replace("NAZWA", name(int(kod->number()), true));
+                        (void)c.unlockRecord();
+                    }
+                }
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 30000)(rng)));
+        reported.insert(got.begin(), got.end());
+        // Numbers go on past whatever the killed writer may have started.
+        next = (got.empty() ? from : *got.rbegin()) + 2;
+        const std::string wrong = check(path, reported, true);
+        ASSERT_EQ(wrong, "");
+        // The records appended but not reported carry numbers no later round reuses.
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        Result<std::uint32_t> count = t->recordCount();
+        ASSERT_TRUE(count);
+        next = std::max<int>(next, int(*count) + 2);
+    }
+    EXPECT_GT(reported.size(), 6u);
+}
+
+TEST(Crash, ExclusiveWritesWithFlushesKilledAtRandomMoments)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    std::mt19937 rng(7);
+    std::set<int> reported;
+    int next = 1;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int from = next;
+        std::set<int> got = runAndKill(
+            [&](const std::function<void(int)>& done) {
+                auto t = openIndexed(path, true);
+                if (!t)
+                    ::_exit(2);
+                Cursor c(t);
+                std::vector<int> pending;
+                for (int k = from;; ++k) {
+                    if (!writeRecord(c, k))
+                        ::_exit(3);
+                    pending.push_back(k);
+                    if (pending.size() == 25) {
+                        if (!c.flush())
+                            ::_exit(4);
+                        for (int p : pending)
+                            done(p);
+                        pending.clear();
+                    }
+                }
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<int>(3000, 40000)(rng)));
+        reported.insert(got.begin(), got.end());
+        const std::string wrong = check(path, reported, true);
+        ASSERT_EQ(wrong, "");
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        Result<std::uint32_t> count = t->recordCount();
+        ASSERT_TRUE(count);
+        next = std::max<int>(from + int(got.size()), int(*count) + 2) + 100;
+    }
+    EXPECT_FALSE(reported.empty());
+}
+
+TEST(Crash, PackKilledAtRandomMomentsIsAllOrNothing)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const std::string path = makeTable(dir);
+        std::set<int> kept;
+        {
+            auto t = openIndexed(path, true);
+            ASSERT_TRUE(t);
+            Cursor c(t);
+            for (int k = 1; k <= 600; ++k) {
+                ASSERT_TRUE(writeRecord(c, k));
+                if (k % 3 == 0)
+                    ASSERT_TRUE(c.deleteRecord());
+                else
+                    kept.insert(k);
+            }
+        }
+        std::set<int> all;
+        for (int k = 1; k <= 600; ++k)
+            all.insert(k);
+        std::set<int> got = runAndKill(
+            [&](const std::function<void(int)>& done) {
+                auto t = openIndexed(path, true);
+                if (!t || !t->pack())
+                    ::_exit(2);
+                done(1);
+                for (;;)
+                    ::pause();
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 12000)(rng)));
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        Result<std::uint32_t> count = t->recordCount();
+        ASSERT_TRUE(count);
+        // The pair before (deleted records included) or the pair after.
+        ASSERT_TRUE(*count == 600 || *count == kept.size()) << *count;
+        if (!got.empty()) {
+            EXPECT_EQ(*count, kept.size());
+        }
+        t.reset();
+        const std::string wrong = check(path, *count == 600 ? all : kept, false);
+        ASSERT_EQ(wrong, "");
+    }
+}
+
+TEST(Concurrency, FourProcessesAppendAndReplaceUnderLocks)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    constexpr int kWriters = 4, kEach = 400;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto t = openIndexed(path, false);
+            if (!t)
+                ::_exit(2);
+            Cursor c(t);
+            for (int i = 0; i < kEach; ++i) {
+                const int k = w * 10000 + i + 1;
+                Status s = writeRecord(c, k);
+                if (!s) {
+                    std::fprintf(stderr, "writer %d: %s\n", w, s.message().c_str());
+                    ::_exit(3);
+                }
+                // A locked replace of the newest record, which another writer may have
+                // appended a moment ago.
+                Result<std::uint32_t> last = t->recordCount();
+                Status r = last ? c.go(*last) : last.status();
+                if (r)
+                    r = c.lockRecord();
+                if (r) {
+                    Result<Value> old = c.get("KOD");
+                    Result<Value> nm = c.get("NAZWA");
+                    if (old && old->isNull()) {
+                        // Not yet given its number by its writer, which overwrites this.
+                        r = c.replace("NAZWA", "TMP");
+                    } else if (old && nm) {
+                        const int ko = int(old->number());
+                        std::string n = nm->text();
+                        n.erase(n.find_last_not_of(' ') + 1);
+                        r = c.replace("NAZWA", name(ko, n.empty() || n[0] != 'X'));
+                    }
+                    (void)c.unlockRecord();
+                    if (!r && r.code() != Code::RecordLocked) {
+                        std::fprintf(stderr, "writer %d: %s\n", w, r.message().c_str());
+                        ::_exit(4);
+                    }
+                }
+                if (t->indexStatus().code() != Code::None) {
+                    std::fprintf(stderr, "writer %d: %s\n", w, t->indexStatus().message().c_str());
+                    ::_exit(5);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << WEXITSTATUS(st);
+    }
+    std::set<int> all;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i)
+            all.insert(w * 10000 + i + 1);
+    const std::string wrong = check(path, all, false);
+    EXPECT_EQ(wrong, "");
+}
+
+} // namespace
+} // namespace zep::store
