@@ -3,6 +3,7 @@
 #include "personnel/day_count.h"
 #include "personnel/day_types.h"
 #include "personnel/fields.h"
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
@@ -39,12 +40,6 @@ bool goRecord(store::Cursor& c, std::uint32_t recno, const char* proc)
     const store::Status s = c.go(recno);
     c.setShowDeleted(wasShowing);
     return !failed(s, c, QStringLiteral("GO %1").arg(recno), proc) && !c.eof();
-}
-
-QString publicText(const QString& name)
-{
-    const PubValue* v = pub().find(name);
-    return v && typeOf(*v) == PubType::Text ? std::get<QString>(*v) : QString();
 }
 
 } // namespace
@@ -121,7 +116,7 @@ QString pieceTitle(const AbsencePiece& piece)
 
 bool isLimitedType(int type)
 {
-    return type >= 1 && publicText(QStringLiteral("glob_lim")).contains(strzero(type, 3));
+    return type >= 1 && pubText(QStringLiteral("glob_lim")).contains(strzero(type, 3));
 }
 
 AddOutcome addAbsence(store::Session& areas, int kod, const QDate& first, const QDate& last, int type)
@@ -153,7 +148,7 @@ AddOutcome addAbsence(store::Session& areas, int kod, const QDate& first, const 
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
     if (!prw)
         return AddOutcome::Failed;
-    const QString code = publicText(QStringLiteral("d_ks") + strzero(type, 3));
+    const QString code = pubText(dayTypeVar("d_ks", type));
     std::vector<std::uint32_t> written;
     auto undo = [&] {
         for (std::uint32_t r : written)

@@ -1,6 +1,7 @@
 #include "personnel/day_count.h"
 
 #include "personnel/fields.h"
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/conv.h"
@@ -18,17 +19,6 @@
 namespace zep::personnel {
 
 namespace {
-
-QString typeVar(const char* prefix, int n)
-{
-    return QLatin1String(prefix) + strzero(n, 3);
-}
-
-QString pubText(const QString& name)
-{
-    const PubValue* v = pub().find(name);
-    return v && std::holds_alternative<QString>(*v) ? std::get<QString>(*v) : QString();
-}
 
 bool dayCounts(const QString* kinds, int day, const QString& counted)
 {
@@ -222,14 +212,14 @@ QString opis_dw(int n)
 {
     if (n < 1 || n > kDayTypes)
         return QString();
-    return pubText(typeVar("d_kt", n));
+    return pubText(dayTypeVar("d_kt", n));
 }
 
 QString countedKinds(int n)
 {
     if (n < 1 || n > kDayTypes)
         return QString();
-    return pubText(typeVar("d_ta", n)) + pubText(typeVar("d_tb", n)) + pubText(typeVar("d_tc", n));
+    return pubText(dayTypeVar("d_ta", n)) + pubText(dayTypeVar("d_tb", n)) + pubText(dayTypeVar("d_tc", n));
 }
 
 QString opis_pr(store::Session& areas, double kod)
@@ -412,7 +402,7 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
 
 bool check_days(const RebuildProgress& progress)
 {
-    return check_days(workAreas(), static_cast<int>(pub().number(QStringLiteral("mm_rok"))), progress);
+    return check_days(workAreas(), static_cast<int>(pubNumber(QStringLiteral("mm_rok"), QDate::currentDate().year())), progress);
 }
 
 } // namespace zep::personnel

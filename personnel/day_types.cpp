@@ -2,6 +2,7 @@
 
 #include "personnel/day_count.h"
 #include "personnel/fields.h"
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/memfile.h"
@@ -10,34 +11,13 @@
 
 namespace zep::personnel {
 
-namespace {
-
-QString var(const char* prefix, int n)
-{
-    return QLatin1String(prefix) + strzero(n, 3);
-}
-
-QString textVar(const QString& name)
-{
-    const PubValue* v = pub().find(name);
-    return v && typeOf(*v) == PubType::Text ? std::get<QString>(*v) : QString();
-}
-
-void putText(const QString& name, const QString& value)
-{
-    if (!pub().set(name, value))
-        pub().declare(name, value);
-}
-
-} // namespace
-
 DayTypes dayTypes()
 {
     DayTypes types;
     for (int n = 1; n <= kDayTypes; ++n) {
         DayType& t = types[n - 1];
-        t.name = textVar(var("d_kt", n));
-        t.code = textVar(var("d_ks", n));
+        t.name = pubText(dayTypeVar("d_kt", n));
+        t.code = pubText(dayTypeVar("d_ks", n));
         const QString kinds = countedKinds(n);
         t.s = kinds.contains(u'S');
         t.w = kinds.contains(u'W');
@@ -50,11 +30,11 @@ void setDayTypes(const DayTypes& types)
 {
     for (int n = 1; n <= kDayTypes; ++n) {
         const DayType& t = types[n - 1];
-        putText(var("d_kt", n), t.name);
-        putText(var("d_ks", n), t.code.toUpper());
-        putText(var("d_ta", n), t.s ? QStringLiteral("S") : QStringLiteral(" "));
-        putText(var("d_tb", n), t.w ? QStringLiteral("W") : QStringLiteral(" "));
-        putText(var("d_tc", n), t.r ? QStringLiteral("R") : QStringLiteral(" "));
+        putPub(dayTypeVar("d_kt", n), t.name);
+        putPub(dayTypeVar("d_ks", n), t.code.toUpper());
+        putPub(dayTypeVar("d_ta", n), t.s ? QStringLiteral("S") : QStringLiteral(" "));
+        putPub(dayTypeVar("d_tb", n), t.w ? QStringLiteral("W") : QStringLiteral(" "));
+        putPub(dayTypeVar("d_tc", n), t.r ? QStringLiteral("R") : QStringLiteral(" "));
     }
 }
 
@@ -86,7 +66,7 @@ std::vector<DayTypeUse> dayTypeUses(store::Session& areas, int kod, int year)
     for (int n = 1; n <= kDayTypes; ++n) {
         const QString name = opis_dw(n);
         if (!name.trimmed().isEmpty())
-            rows.push_back(DayTypeUse{n, name, textVar(var("d_ks", n)), {}});
+            rows.push_back(DayTypeUse{n, name, pubText(dayTypeVar("d_ks", n)), {}});
     }
     store::Cursor* udn = areaCursor(areas, "UDN", proc);
     if (!udn || rows.empty())

@@ -1,12 +1,7 @@
 #include "personnel/absences.h"
 #include "personnel/day_count.h"
-#include "personnel/fields.h"
-#include "personnel/tests/fixture.h"
-#include "shared/lib/calendar_month.h"
+#include "personnel/tests/absence_fixture.h"
 #include "shared/lib/conv.h"
-#include "shared/lib/dialog_port.h"
-#include "shared/lib/pubvars.h"
-#include "shell/declare.h"
 
 #include <QFile>
 #include <QProcess>
@@ -18,39 +13,14 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
+using zep::personnel::testing::AbsenceData;
 
 namespace {
 
-// Employee 5 in a folder with the firm calendar of December 2016 to March 2017 (the default
-// pattern: 22, 20 and 23 working days in January to March 2017). Type 1 counts working days,
-// with the benefit code "ZAS"; type 3 every day.
-struct Absences {
-    DataFolder data;
-    store::Cursor& prac = data.add("PRAC");
-    store::Cursor& day = data.add("FREE_DAY");
-    store::Cursor& udn = data.add("UKL_DNI");
-    store::Cursor& prw = data.add("PRZERWY");
-    store::Cursor& lim = data.add("LIMITY");
-    ScopedScriptedDialogs dialogs;
-
-    Absences()
-    {
-        declare_typ_day();
-        declare_lists();
-        PublicVars& v = pub();
-        v.set(QStringLiteral("d_kt001"), QStringLiteral("Urlop wypoczynkowy"));
-        v.set(QStringLiteral("d_ks001"), QStringLiteral("ZAS"));
-        v.set(QStringLiteral("d_tc001"), QStringLiteral("R"));
-        v.set(QStringLiteral("d_kt003"), QStringLiteral("Zwolnienie"));
-        v.set(QStringLiteral("d_ta003"), QStringLiteral("S"));
-        v.set(QStringLiteral("d_tb003"), QStringLiteral("W"));
-        v.set(QStringLiteral("d_tc003"), QStringLiteral("R"));
-        EXPECT_TRUE(dod_kal_m(data.session(), 2016, 12, QStringLiteral("F"), 0));
-        for (int m = 1; m <= 3; ++m)
-            EXPECT_TRUE(dod_kal_m(data.session(), 2017, m, QStringLiteral("F"), 0));
-        addRecord(prac, {{"KOD", 5}, {"NAZWISKO", "Żółkiewska"}, {"IMIE", "Łucja"}});
-    }
-    int pieces() { return static_cast<int>(employeePieces(data.session(), 5).size()); }
+// Employee 5 among the absence tables of AbsenceData.
+struct Absences : AbsenceData {
+    Absences() { employee(5, "Żółkiewska", "Łucja"); }
+    int pieces() { return static_cast<int>(employeePieces(session(), 5).size()); }
 };
 
 TEST(AbsenceEntry, SplitsByCalendarMonth)
@@ -149,7 +119,7 @@ TEST(AbsenceEntry, SettlementDeleteAndRecount)
 TEST(AbsenceRegister, ExportsTheYearOfTheFirstDays)
 {
     Absences t;
-    addRecord(t.prac, {{"KOD", 6}, {"NAZWISKO", "Nowak"}, {"IMIE", "Jan"}});
+    t.employee(6, "Nowak", "Jan");
     ASSERT_EQ(addAbsence(t.data.session(), 5, QDate(2016, 12, 20), QDate(2017, 1, 10), 1), AddOutcome::Added);
     ASSERT_EQ(addAbsence(t.data.session(), 6, QDate(2016, 12, 5), QDate(2016, 12, 6), 3), AddOutcome::Added);
     ASSERT_EQ(addAbsence(t.data.session(), 6, QDate(2016, 12, 12), QDate(2016, 12, 12), 3), AddOutcome::Added);
@@ -197,12 +167,12 @@ TEST(LeaveLimits, SumsMatchTheDayTotals)
     addRecord(t.lim, {{"KOD", 5}, {"KOD_DW", 1}, {"ROK", 2017}, {"DNI", 26}, {"DNI_NOM", 4}});
 
     std::vector<LimitRow> rows = leaveLimits(t.data.session(), 5, 2017);
-    ASSERT_EQ(rows.size(), 2u); // the named types 1 and 3
+    ASSERT_EQ(rows.size(), 3u); // the named types
     EXPECT_EQ(rows[0].type, 1);
     EXPECT_EQ(rows[0].used, (std::array<int, 4>{24, 2, 0, 0}));
     EXPECT_EQ(rows[0].limit, (std::array<int, 4>{26, 0, 0, 0}));
     EXPECT_EQ(rows[0].nominal, (std::array<int, 4>{4, 0, 0, 0}));
-    EXPECT_EQ(rows[1].used, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(rows[2].used, (std::array<int, 4>{0, 0, 0, 0}));
 
     // All four years are written, the missing rows made, none twice.
     ASSERT_TRUE(saveLimits(t.data.session(), 5, 1, 2017, {20, 26, 0, 0}, {0, 4, 0, 0}));

@@ -1,11 +1,5 @@
 #include "personnel/day_count.h"
-#include "personnel/fields.h"
-#include "personnel/tests/fixture.h"
-#include "shared/lib/calendar_month.h"
-#include "shared/lib/conv.h"
-#include "shared/lib/dialog_port.h"
-#include "shared/lib/pubvars.h"
-#include "shell/declare.h"
+#include "personnel/tests/absence_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,48 +10,18 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
+using zep::personnel::testing::AbsenceData;
+using zep::personnel::testing::everyDayWorking;
+using zep::personnel::testing::on;
 
 namespace {
 
-store::Date on(int y, int m, int d)
-{
-    return toStoreDate(QDate(y, m, d));
-}
-
-// Day types: 1 "Urlop" counts working days, 2 counts none, 3 every day.
-void declareTypes()
-{
-    declare_typ_day();
-    PublicVars& v = pub();
-    v.set(QStringLiteral("d_kt001"), QStringLiteral("Urlop wypoczynkowy"));
-    v.set(QStringLiteral("d_tc001"), QStringLiteral("R"));
-    v.set(QStringLiteral("d_kt002"), QStringLiteral("Nic"));
-    v.set(QStringLiteral("d_kt003"), QStringLiteral("Chorobowe"));
-    v.set(QStringLiteral("d_ta003"), QStringLiteral("S"));
-    v.set(QStringLiteral("d_tb003"), QStringLiteral("W"));
-    v.set(QStringLiteral("d_tc003"), QStringLiteral("R"));
-}
-
-// Firm months of the default pattern: in 2017 January has 22 working days, February 20,
+// The days of the default firm pattern: in 2017 January has 22 working days, February 20,
 // March 23.
-struct Absences {
-    DataFolder data;
-    store::Cursor& prac = data.add("PRAC");
-    store::Cursor& day = data.add("FREE_DAY");
-    store::Cursor& udn = data.add("UKL_DNI");
-    store::Cursor& prw = data.add("PRZERWY");
-    ScopedScriptedDialogs dialogs;
-
-    Absences()
-    {
-        declareTypes();
-        for (int m = 1; m <= 3; ++m)
-            EXPECT_TRUE(dod_kal_m(data.session(), 2017, m, QStringLiteral("F"), 0));
-    }
+struct Absences : AbsenceData {
     void employee(int kod, QDate hired = {}, QDate dismissed = {})
     {
-        addRecord(prac, {{"KOD", kod}, {"NAZWISKO", "Kowalski"}, {"IMIE", "Jan"},
-                         {"DATA_ZAT", toStoreDate(hired)}, {"DATA_ZWOL", toStoreDate(dismissed)}});
+        AbsenceData::employee(kod, "Kowalski", "Jan", hired, dismissed);
     }
     void piece(int kod, store::Date from, store::Date to, int type, int year, int month)
     {
@@ -125,8 +89,7 @@ TEST(CheckDays, OwnCalendarAndUnknownEmployee)
     // Employee 6 works every day of March on an own calendar; employee 9 is not in PRAC.
     t.employee(6);
     ASSERT_TRUE(dod_kal_m(t.data.session(), 2017, 3, QStringLiteral("P"), 6));
-    for (int d = 1; d <= 31; ++d)
-        ASSERT_TRUE(t.day.replace("D_" + strzero(d, 2).toStdString(), "R"));
+    everyDayWorking(t.day);
     t.piece(6, on(2017, 3, 4), on(2017, 3, 5), 1, 2017, 3);
     t.piece(9, on(2017, 3, 4), on(2017, 3, 5), 1, 2017, 3);
     ASSERT_TRUE(check_days(t.data.session(), 2017));
@@ -208,8 +171,7 @@ TEST(IlDays, CountsOnOwnAndFirmCalendars)
     t.employee(5);
     // An own calendar for January only, every day a working day.
     ASSERT_TRUE(dod_kal_m(t.data.session(), 2017, 1, QStringLiteral("P"), 5));
-    for (int d = 1; d <= 31; ++d)
-        ASSERT_TRUE(t.day.replace("D_" + strzero(d, 2).toStdString(), "R"));
+    everyDayWorking(t.day);
     const QDate jan30(2017, 1, 30), feb5(2017, 2, 5);
     EXPECT_EQ(il_days(t.data.session(), jan30, feb5, 5, 1), 2 + 3); // own, then firm's
     EXPECT_EQ(il_days(t.data.session(), jan30, feb5, 0, 1), 2 + 3);

@@ -1,5 +1,5 @@
 #include "personnel/fields.h"
-#include "personnel/tests/fixture.h"
+#include "personnel/tests/absence_fixture.h"
 #include "personnel/year_sums.h"
 
 #include <QFile>
@@ -12,13 +12,9 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
+using zep::personnel::testing::on;
 
 namespace {
-
-store::Date on(int y, int m, int d)
-{
-    return toStoreDate(QDate(y, m, d));
-}
 
 // Open and closed lists of 2017 for employees 7 and 8, built directly in the tables.
 struct Lists {

@@ -1,5 +1,6 @@
 #include "personnel/ui/absence_windows.h"
 
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "personnel/ui/dni_lim.h"
 #include "personnel/ui/dni_new.h"
@@ -62,26 +63,14 @@ void openMonthCalendar(int year, int month, const QString& kind, int number)
         return;
     }
     do {
-        putNumber(QStringLiteral("glob_kal"), 0);
+        personnel::putPub(QStringLiteral("glob_kal"), 0.0);
         mainZepTargets().kalend(QDate(year, month, 1), 1, kind, number);
-    } while (publicNumber(QStringLiteral("glob_kal")) != 0);
+    } while (personnel::pubNumber(QStringLiteral("glob_kal")) != 0);
 }
 
 int activeYear()
 {
-    return static_cast<int>(publicNumber(QStringLiteral("mm_rok"), QDate::currentDate().year()));
-}
-
-void putNumber(const QString& name, double value)
-{
-    if (!pub().set(name, value))
-        pub().declare(name, value);
-}
-
-double publicNumber(const QString& name, double fallback)
-{
-    const PubValue* v = pub().find(name);
-    return v && typeOf(*v) == PubType::Number ? std::get<double>(*v) : fallback;
+    return static_cast<int>(personnel::pubNumber(QStringLiteral("mm_rok"), QDate::currentDate().year()));
 }
 
 } // namespace zep

@@ -39,8 +39,5 @@ void openMonthCalendar(int year, int month, const QString& kind, int number);
 
 // The active year of records, mm_rok.
 int activeYear();
-// A public number, declaring it when the start-up has not.
-void putNumber(const QString& name, double value);
-double publicNumber(const QString& name, double fallback = 0);
 
 } // namespace zep

@@ -1,7 +1,9 @@
 #include "personnel/ui/dni_new.h"
 
 #include "personnel/day_count.h"
+#include "personnel/pub_access.h"
 #include "personnel/ui/get_tpd.h"
+#include "personnel/ui/rebuild_progress.h"
 #include "personnel/ui/later.h"
 #include "personnel/ui/typ_day.h"
 #include "shared/lib/conv.h"
@@ -154,16 +156,16 @@ dni_new::dni_new(store::Session& areas, int kod, QWidget* parent)
             notThereYet(QStringLiteral("Wybór pracownika"));
             return;
         }
-        putNumber(QStringLiteral("glob_ktr"), 0);
+        personnel::putPub(QStringLiteral("glob_ktr"), 0.0);
         mainZepTargets().get_prac(1);
-        const int picked = static_cast<int>(publicNumber(QStringLiteral("glob_ktr")));
+        const int picked = static_cast<int>(personnel::pubNumber(QStringLiteral("glob_ktr")));
         if (picked != 0)
             chooseEmployee(picked);
     });
     connect(m_typePick, &QPushButton::clicked, this, [this] {
-        putNumber(QStringLiteral("glob_ktr"), 0);
-        get_tpd::run(m_kod, this);
-        setType(static_cast<int>(publicNumber(QStringLiteral("glob_ktr"))));
+        personnel::putPub(QStringLiteral("glob_ktr"), 0.0);
+        get_tpd::run(m_areas, m_kod, this);
+        setType(static_cast<int>(personnel::pubNumber(QStringLiteral("glob_ktr"))));
     });
     connect(m_new, &QPushButton::clicked, this, &dni_new::startNew);
     connect(m_add, &QPushButton::clicked, this, &dni_new::addNew);
@@ -212,7 +214,7 @@ bool dni_new::event(QEvent* e)
 void dni_new::done(int result)
 {
     // The day totals follow the pieces as they now stand, from the active year of records on.
-    personnel::check_days(m_areas, activeYear());
+    check_days_shown(m_areas, activeYear(), this);
     ZepWindow::done(result);
 }
 

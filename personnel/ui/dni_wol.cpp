@@ -3,6 +3,7 @@
 #include "personnel/absences.h"
 #include "personnel/day_count.h"
 #include "personnel/fields.h"
+#include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
 #include "personnel/ui/descending_rows.h"
 #include "personnel/ui/dni_new.h"
@@ -259,8 +260,7 @@ void dni_wol::showDeleted()
 void dni_wol::generate()
 {
     const int year = m_exportYear->value();
-    const QString folder = fun_pth(pub().declared(QStringLiteral("has_folder")) ? pub().text(QStringLiteral("has_folder"))
-                                                                               : QString());
+    const QString folder = fun_pth(personnel::pubText(QStringLiteral("has_folder")));
     QString file;
     QString error;
     if (!personnel::exportYear(m_areas, year, folder, &file, &error)) {

@@ -1,8 +1,8 @@
 #include "personnel/ui/get_tpd.h"
 
 #include "personnel/day_types.h"
+#include "personnel/pub_access.h"
 #include "shared/lib/pubvars.h"
-#include "shared/lib/table_access.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -65,9 +65,9 @@ get_tpd::get_tpd(store::Session& areas, int kod, int year, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &get_tpd::reject);
 }
 
-int get_tpd::run(int kod, QWidget* parent)
+int get_tpd::run(store::Session& areas, int kod, QWidget* parent)
 {
-    get_tpd window(workAreas(), kod, QDate::currentDate().year(), parent);
+    get_tpd window(areas, kod, QDate::currentDate().year(), parent);
     window.exec();
     return window.picked();
 }
@@ -78,8 +78,7 @@ void get_tpd::pick(int row)
     if (!item)
         return;
     m_picked = item->data(Qt::UserRole).toInt();
-    if (!pub().set(QStringLiteral("glob_ktr"), double(m_picked)))
-        pub().declare(QStringLiteral("glob_ktr"), double(m_picked));
+    personnel::putPub(QStringLiteral("glob_ktr"), double(m_picked));
     accept();
 }
 

@@ -16,9 +16,9 @@ class get_tpd final : public ZepWindow {
 public:
     get_tpd(store::Session& areas, int kod, int year, QWidget* parent = nullptr);
 
-    // Opens the picker for the employee over the program's work areas, this year's columns
-    // first; the type picked, or 0 when the window was left without a pick.
-    static int run(int kod, QWidget* parent = nullptr);
+    // Opens the picker for the employee, this year's columns first; the type picked, or 0
+    // when the window was left without a pick.
+    static int run(store::Session& areas, int kod, QWidget* parent = nullptr);
 
     int picked() const { return m_picked; }
 

@@ -1,10 +1,8 @@
 #include "personnel/absences.h"
-#include "personnel/fields.h"
-#include "personnel/tests/fixture.h"
+#include "personnel/tests/absence_fixture.h"
 #include "personnel/ui/dni_lim.h"
 #include "personnel/ui/dni_new.h"
 #include "personnel/ui/dni_wol.h"
-#include "shared/lib/calendar_month.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/pubvars.h"
 #include "shell/declare.h"
@@ -25,6 +23,7 @@ using namespace zep;
 using namespace zep::personnel;
 using zep::personnel::testing::DataFolder;
 using zep::personnel::testing::addRecord;
+using zep::personnel::testing::AbsenceData;
 
 namespace {
 
@@ -33,22 +32,12 @@ protected:
     void SetUp() override
     {
         zep::testing::testApp();
-        declare_typ_day();
-        declare_lists();
         declare_pickers();
         declare_login();
         declare_mm(QDate(2017, 3, 10));
-        PublicVars& v = pub();
-        v.set(QStringLiteral("has_folder"), data.path());
-        v.set(QStringLiteral("d_kt001"), QStringLiteral("Urlop wypoczynkowy"));
-        v.set(QStringLiteral("d_ks001"), QStringLiteral("ZAS"));
-        v.set(QStringLiteral("d_tc001"), QStringLiteral("R"));
-        v.set(QStringLiteral("d_kt002"), QStringLiteral("Opieka"));
-        v.set(QStringLiteral("d_tc002"), QStringLiteral("R"));
-        v.set(QStringLiteral("glob_lim"), QStringLiteral("001|"));
-        for (int m = 1; m <= 3; ++m)
-            EXPECT_TRUE(dod_kal_m(data.session(), 2017, m, QStringLiteral("F"), 0));
-        addRecord(prac, {{"KOD", 5}, {"NAZWISKO", "Wójcik"}, {"IMIE", "Żaneta"}});
+        pub().set(QStringLiteral("has_folder"), data.path());
+        pub().set(QStringLiteral("glob_lim"), QStringLiteral("001|"));
+        t.employee(5, "Wójcik", "Żaneta");
     }
 
     template <typename T = QWidget> T* child(QWidget& w, const char* name)
@@ -59,13 +48,11 @@ protected:
     }
     void click(QWidget& w, const char* name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
 
-    ScopedScriptedDialogs dialogs;
-    DataFolder data;
-    store::Cursor& prac = data.add("PRAC");
-    store::Cursor& day = data.add("FREE_DAY");
-    store::Cursor& udn = data.add("UKL_DNI");
-    store::Cursor& prw = data.add("PRZERWY");
-    store::Cursor& lim = data.add("LIMITY");
+    AbsenceData t;
+    DataFolder& data = t.data;
+    ScopedScriptedDialogs& dialogs = t.dialogs;
+    store::Cursor& udn = t.udn;
+    store::Cursor& lim = t.lim;
 };
 
 TEST_F(AbsenceWindows, EntryRecordsAThreeMonthAbsenceAndRebuildsTotalsOnClosing)
@@ -114,7 +101,7 @@ TEST_F(AbsenceWindows, EntryRecordsAThreeMonthAbsenceAndRebuildsTotalsOnClosing)
 
 TEST_F(AbsenceWindows, RegisterDeletesRestoresAndExports)
 {
-    ASSERT_EQ(addAbsence(data.session(), 5, QDate(2017, 1, 16), QDate(2017, 1, 17), 2), AddOutcome::Added);
+    ASSERT_EQ(addAbsence(data.session(), 5, QDate(2017, 1, 16), QDate(2017, 1, 17), 3), AddOutcome::Added);
     ASSERT_EQ(addAbsence(data.session(), 5, QDate(2017, 3, 6), QDate(2017, 3, 7), 1), AddOutcome::Added);
     dni_wol window(data.session());
     window.resize(1200, 700);
@@ -160,16 +147,38 @@ TEST_F(AbsenceWindows, RegisterDeletesRestoresAndExports)
         window.grab().save(QStringLiteral("/tmp/dni_wol.png"));
 }
 
+TEST_F(AbsenceWindows, RegisterReadsLongListsLatestFirstAsItScrolls)
+{
+    for (int i = 0; i < 250; ++i) {
+        const int month = 1 + i % 12;
+        addRecord(t.prw, {{"KOD", 1 + i % 7}, {"ROK", 2016 + i % 2}, {"MIESIAC", month},
+                          {"DATA_OD", zep::personnel::testing::on(2016 + i % 2, month, 1 + i % 20)}, {"KOD_DW", 1}});
+    }
+    dni_wol window(data.session());
+    QAbstractItemModel* rows = child<QTableView>(window, "grid_prw")->model();
+    EXPECT_LT(rows->rowCount(), 250); // read as the view comes to them
+    while (rows->canFetchMore({}))
+        rows->fetchMore({});
+    ASSERT_EQ(rows->rowCount(), 250);
+    auto key = [&](int r) {
+        auto at = [&](int c) { return rows->index(r, c).data().toString(); };
+        return at(9) + at(10).rightJustified(2) + at(2).rightJustified(4) + at(0);
+    };
+    for (int r = 1; r < 250; ++r)
+        ASSERT_GE(key(r - 1), key(r)) << r;
+    EXPECT_TRUE(key(0).startsWith(QStringLiteral("201712")));
+}
+
 TEST_F(AbsenceWindows, LimitsOfTwoWindowsStayApart)
 {
-    addRecord(prac, {{"KOD", 6}, {"NAZWISKO", "Nowak"}, {"IMIE", "Jan"}});
+    t.employee(6, "Nowak", "Jan");
     addRecord(udn, {{"KOD", 5}, {"ROK", 2017}, {"MIESIAC", 2}, {"DNI_001", 3}});
     addRecord(lim, {{"KOD", 6}, {"KOD_DW", 1}, {"ROK", 2017}, {"DNI", 20}});
     dni_lim first(data.session(), 5, 2017);
     dni_lim second(data.session(), 6, 2017);
     first.show();
     auto* grid = child<QTableWidget>(first, "grid_lt");
-    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("L-2017"));
     EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("3"));
     EXPECT_EQ(grid->item(0, 2)->text(), QString()); // 0 shown empty
@@ -182,7 +191,7 @@ TEST_F(AbsenceWindows, LimitsOfTwoWindowsStayApart)
     QTest::keyClicks(limit, QStringLiteral("26"));
     click(first, "bt_popraw");
     EXPECT_FALSE(first.editing());
-    EXPECT_EQ(*lim.recordCount(), 5u);
+    EXPECT_EQ(*lim.recordCount(), 5u); // one row given, four written
     EXPECT_EQ(leaveLimits(data.session(), 5, 2017)[0].limit, (std::array<int, 4>{26, 0, 0, 0}));
     EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("26"));
     EXPECT_EQ(child<QTableWidget>(second, "grid_lt")->item(0, 2)->text(), QStringLiteral("20"));
