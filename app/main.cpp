@@ -12,6 +12,7 @@
 #include "personnel/ui/absence_windows.h"
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
+#include "payroll/ui/kedu_pit_launch.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     zep::QtDialogs port;
     zep::setDialogs(&port);
     zep::installPersonnelTargets();
+    zep::payroll::installKeduPitTargets();
 
     zep::ShellWindow window;
     bool quitting = false;
