@@ -1,6 +1,6 @@
 #include "payroll/ui/pit11_window.h"
 
-#include "payroll/tests/payroll_fixture.h"
+#include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
 #include "shared/ui/cursor_grid_model.h"
@@ -20,7 +20,7 @@
 namespace zep::payroll {
 namespace {
 
-using testing::PayrollFolder;
+using testing::DeclarationFolder;
 
 QString pdfText(const QString& pdf)
 {
@@ -48,7 +48,7 @@ protected:
     }
     QString mem(const char* name) const { return f.path() + "/" + name; }
 
-    PayrollFolder f;
+    DeclarationFolder f;
     ScopedScriptedDialogs dialogs;
 };
 
