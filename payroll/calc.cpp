@@ -1,6 +1,7 @@
 #include "payroll/calc.h"
 
 #include "personnel/register.h"
+#include "personnel/year_sums.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
@@ -62,6 +63,31 @@ void setText(const char* name, const QString& value)
 
 QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
 
+// The work areas of the calculation whose formula is being evaluated, for the program
+// functions that formulas call.
+store::Session* evaluating = nullptr;
+
+// The program's functions that formulas may call by name besides the language's own.
+void registerProgramFunctions()
+{
+    static const bool once = [] {
+        registerFormulaFunction(QStringLiteral("sum_rok"),
+                                {1, [](const std::vector<Decimal>& a) -> std::optional<Decimal> {
+                                     const std::optional<std::int64_t> component = a[0].toInt64();
+                                     if (!component || *component < 0 || *component > 999)
+                                         return Decimal();
+                                     for (const char* name : {"akt_rok", "akt_mies", "akt_list", "akt_prac"})
+                                         if (!pub().declared(QString::fromLatin1(name)))
+                                             return Decimal(); // no calculation context
+                                     store::Session& areas = evaluating ? *evaluating : workAreas();
+                                     return Decimal::fromDouble(personnel::sum_rok(
+                                         areas, personnel::ListContext::fromPublic(), int(*component)));
+                                 }});
+        return true;
+    }();
+    (void)once;
+}
+
 } // namespace
 
 MonthCounts monthCounts(store::Session& session, int year, int month)
@@ -77,76 +103,13 @@ MonthCounts monthCounts(store::Session& session, int year, int month)
     return counts;
 }
 
-std::optional<QString> tokenText(double value)
-{
-    // Most values have few decimals: their shortest text is already the rounded one.
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (r.ec == std::errc()) {
-        const std::string_view t(buf, std::size_t(r.ptr - buf));
-        const std::size_t point = t.find('.');
-        const std::size_t decimals = point == std::string_view::npos ? 0 : t.size() - point - 1;
-        if (decimals <= 7 && t != "-0") {
-            QString s = QString::fromLatin1(t.data(), qsizetype(t.size()));
-            if (decimals == 0)
-                s += QStringLiteral(".0");
-            // the 7-decimal text would have been at most 19 characters wide
-            if (s.size() + 7 - qsizetype(decimals == 0 ? 1 : decimals) > 19)
-                return std::nullopt;
-            return s;
-        }
-    }
-    QString s = decimalText(value, 7);
-    if (s.isEmpty() || s.size() > 19)
-        return std::nullopt;
-    for (int i = 0; i < 6 && s.endsWith(u'0'); ++i)
-        s.chop(1);
-    return s;
-}
-
-int tokenCode(const QString& code)
-{
-    const double v = val(code);
-    return std::fabs(v) < 1e6 ? int(std::trunc(v)) : 0;
-}
-
-Substituted substituteTokens(const QString& formula, const std::function<double(QChar, const QString&)>& value)
-{
-    Substituted out;
-    int end = int(formula.size());
-    while (end > 0 && formula[end - 1] == u' ')
-        --end;
-    out.text.reserve(end + 32);
-    for (int i = 0; i < end; ++i) {
-        const QChar c = formula[i];
-        if (c != u'@') {
-            out.text += c;
-            continue;
-        }
-        // "@", a letter, three characters, "@".
-        if (i + 5 >= end || !formula[i + 1].isLetter() || formula[i + 5] != u'@') {
-            out.error = FormulaError{FormulaFault::BadToken, i + 1, QStringLiteral("Niepoprawny znacznik @")};
-            return out;
-        }
-        const std::optional<QString> t = tokenText(value(formula[i + 1], formula.mid(i + 2, 3)));
-        if (!t) {
-            out.error = FormulaError{FormulaFault::Overflow, i + 1,
-                                     QStringLiteral("Wartość znacznika ") + formula.mid(i, 6) +
-                                         QStringLiteral(" zbyt duża")};
-            return out;
-        }
-        out.text += u'(' + *t + u')';
-        i += 5;
-    }
-    return out;
-}
-
 ListCalculation::ListCalculation(store::Session& session, int year, int month, const QString& symbol,
                                  MonthCounts counts)
     : m_session(session), m_year(year), m_month(month), m_symbol(padded(symbol, 4)), m_counts(counts)
 {
     if (const PubValue* v = pub().find(QStringLiteral("max_typ")); v && typeOf(*v) == PubType::Number)
         m_maxType = std::min(40, int(std::get<double>(*v)));
+    registerProgramFunctions();
     m_ready = load();
 }
 
@@ -496,7 +459,10 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
     std::optional<FormulaError> fault = s.error;
     std::optional<Decimal> value;
     if (!fault) {
+        store::Session* outer = evaluating;
+        evaluating = &m_session;
         FormulaResult r = evaluateFormula(s.text);
+        evaluating = outer;
         fault = r.error;
         value = r.value;
     }

@@ -2,6 +2,7 @@
 
 #include "payroll/decimal.h"
 #include "payroll/formula.h"
+#include "payroll/tokens.h"
 #include "shared/store/session.h"
 #include "shared/store/table.h"
 
@@ -65,20 +66,6 @@ struct MonthCounts {
     int workingDays = 0;
 };
 MonthCounts monthCounts(store::Session& session, int year, int month);
-
-// The formula text with its tokens replaced, or the first malformed token.
-struct Substituted {
-    QString text;
-    std::optional<FormulaError> error;
-};
-// `value(kind, code)` gives a token's value; the token is "@", the kind, the three-character
-// code and "@". Blanks at the end of the formula are dropped first.
-Substituted substituteTokens(const QString& formula, const std::function<double(QChar, const QString&)>& value);
-// A token's value as it enters the formula: rounded to 7 decimals, at most six trailing
-// zeros dropped ("100.0", "12.5", "0.0000001"); nothing when it is wider than 19 characters.
-std::optional<QString> tokenText(double value);
-// The number a token's code reads as: its leading number after blanks, 0 without one.
-int tokenCode(const QString& code);
 
 // The calculation of the employees of one list, on one set of shared tables. The parameter
 // set, the components and the algorithm set are read once: the run holds the algorithm set

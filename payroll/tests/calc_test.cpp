@@ -85,6 +85,26 @@ TEST_F(Calculation, TokensEnterTheFormulaAsTheirValues)
     EXPECT_FALSE(tokenText(1e12).has_value()); // 12 digits before the point
 }
 
+TEST_F(Calculation, FormulasSumTheYearOfOtherLists)
+{
+    for (const char* symbol : {"LP01", "LP03"}) {
+        const int month = symbol[3] - '0';
+        addRecord(cursor("LST"), {{"ROK", 2024}, {"MIESIAC", month}, {"SYMBOL", text(symbol)}, {"STATUS", text("N")}});
+        listRow(2024, month, symbol, 1, 4, month == 1 ? 1000 : 500);
+    }
+    const std::pair<const char*, PubValue> context[] = {
+        {"akt_rok", 2024.0}, {"akt_mies", 3.0}, {"akt_list", QStringLiteral("LP03")}, {"akt_prac", 1.0}};
+    for (const auto& [name, v] : context)
+        pub().declare(QString::fromLatin1(name), v);
+    ListCalculation calc(session(), 2024, 3, QStringLiteral("LP03"), counts);
+    EXPECT_DOUBLE_EQ(calc.oblicz(1, 1, QStringLiteral("SUM_ROK(4)+@P001@")).toDouble(), 1400);
+    EXPECT_DOUBLE_EQ(calc.oblicz(1, 1, QStringLiteral("sum_rok(0)")).toDouble(), 0);
+    for (const auto& [name, v] : context)
+        pub().release(QString::fromLatin1(name));
+    EXPECT_DOUBLE_EQ(calc.oblicz(1, 1, QStringLiteral("sum_rok(4)")).toDouble(), 0);
+    EXPECT_TRUE(shown.messages().isEmpty());
+}
+
 TEST_F(Calculation, EmployeesAreCalculatedIntoTheSetTheStandingValuesAndTheList)
 {
     algorithm(1, "@P001@*@D000@/@DRRR@");

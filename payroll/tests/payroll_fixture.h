@@ -26,7 +26,7 @@ protected:
             {"ALG_0001", "ALG"}, {"PAR_0001", "PAR"}, {"SKLADN", "SKL"},  {"PRAC_SKL", "PSKL"},
             {"LISTY_SK", "LSS"}, {"LISTY_PL", "LST"}, {"UKL_DNI", "UDN"}, {"FREE_DAY", "DAY"},
             {"PRAC", "PRAC"},    {"SZABL_S", "SZ_S"}, {"SZABL_SL", "SZ_SL"}, {"SZABL_P", "SZ_P"},
-            {"SZABL_PL", "SZ_PL"}};
+            {"SZABL_PL", "SZ_PL"}, {"ARCH_LST", "A_LST"}, {"ARCH_SKL", "A_SKL"}};
         for (const auto& [table, alias] : tables)
             folder.open(table, alias);
     }

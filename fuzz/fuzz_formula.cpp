@@ -1,7 +1,7 @@
 // libFuzzer target: the payroll formula language. Any text, as a stored formula and as the
 // text after substitution, must give a value or a fault, never a crash or a hang.
 
-#include "payroll/calc.h"
+#include "payroll/tokens.h"
 #include "payroll/formula.h"
 
 #include <QString>
