@@ -13,6 +13,7 @@
 #include "personnel/ui/main_zep.h"
 #include "personnel/ui/personnel_targets.h"
 #include "payroll/ui/kedu_pit_launch.h"
+#include "payroll/ui/payroll_lists_window.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     zep::setDialogs(&port);
     zep::installPersonnelTargets();
     zep::payroll::installKeduPitTargets();
+    zep::payroll::installPayrollListsTargets();
 
     zep::ShellWindow window;
     bool quitting = false;

@@ -3,6 +3,7 @@
 #include "payroll/list_records.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/record_fields.h"
+#include "shared/lib/table_access.h"
 #include "shared/lib/xls_writer.h"
 
 #include <algorithm>
@@ -133,13 +134,7 @@ QString exportBaseName(const ShownList& list)
            list.open.symbol.trimmed();
 }
 
-QString exportPath(const QString& folder, const QString& baseName)
-{
-    QString f = folder.trimmed();
-    if (!f.isEmpty() && !f.endsWith(u'\\') && !f.endsWith(u'/'))
-        f += u'\\';
-    return f + baseName;
-}
+QString exportPath(const QString& folder, const QString& baseName) { return fun_pth(folder) + baseName; }
 
 bool exportLines(const QString& path, const std::vector<ListLine>& lines, QString* error)
 {
