@@ -26,8 +26,6 @@ protected:
     void SetUp() override
     {
         PayrollFolder::SetUp();
-        folder.add("ARCH_LST");
-        folder.add("ARCH_SKL");
         parameter(1, 3000);
         algorithm(1, "@P001@+@S003@", 0, "brutto");
         algorithm(2, "ROUND(@A001@*0.1371,2)", 0, "zus");
@@ -357,7 +355,7 @@ TEST_F(ListMoves, RegistrationNumbersAreNeverGivenTwiceAlsoAfterAPack)
         ASSERT_TRUE(store::attachStructuralIndex(**exclusive));
         ASSERT_TRUE((*exclusive)->pack());
     }
-    folder.add("ARCH_LST");
+    folder.open("ARCH_LST", "A_LST");
     EXPECT_EQ(count("A_LST"), 8);
     EXPECT_EQ(nextRegistrationNumber(session()), 12);
 }

@@ -37,6 +37,8 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
+    if (text == QLatin1String("?"))
+        b->setFixedWidth(32);
     return b;
 }
 
