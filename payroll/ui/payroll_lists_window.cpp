@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -517,10 +518,7 @@ void zep_licz::closeSelected()
     if (!yes(QStringLiteral("Czy rzeczywiście chcesz już zamknąć tę listę?"), QStringLiteral("ZAMYKANIE LISTY PŁAC")))
         return;
     closeList(m_areas, m_list.open, QDateTime::currentDateTime());
-    m_openSource->refresh();
-    m_closedSource->refresh();
-    showClosedLists();
-    showOpenLists();
+    showListsAfterMove();
 }
 
 void zep_licz::reopenSelected()
@@ -532,8 +530,33 @@ void zep_licz::reopenSelected()
                  m_list.name.leftJustified(30, u' ', true)))
         return;
     reopenList(m_areas, m_list.stamp);
-    showClosedLists();
-    showOpenLists();
+    showListsAfterMove();
+}
+
+void zep_licz::showListsAfterMove()
+{
+    // Both grids read afresh, the latest list of each on top; nothing is selected until the
+    // user picks a list.
+    for (auto [source, view] : {std::pair{m_openSource, m_grid1}, std::pair{m_closedSource, m_grid2}}) {
+        const QSignalBlocker quiet(view->selectionModel());
+        source->goBottom();
+        view->clearSelection();
+        view->setCurrentIndex(QModelIndex());
+    }
+    setMarks(false, false);
+    m_hasList = false;
+    m_openRecno = 0;
+    m_btRej->setEnabled(false);
+    m_btDeks->setEnabled(false);
+    m_employees.clear();
+    m_employeeModel->reset(0);
+    m_lines.clear();
+    m_lineModel->reset(0);
+    m_btDr->setEnabled(false);
+    m_btExp->setEnabled(false);
+    m_shEd->setVisible(false);
+    m_correcting = false;
+    rememberLine(-1);
 }
 
 void zep_licz::deleteSelected()

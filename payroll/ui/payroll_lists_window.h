@@ -63,6 +63,7 @@ private:
     void showOpenLists();
     void showClosedLists();
     void showEmployees();
+    void showListsAfterMove();
     void setMarks(bool open, bool closed);
     void setLock(bool unlocked);
     void composeExportPath();

@@ -140,6 +140,8 @@ TEST_F(ListsWindow, ClosingAndReopeningFollowTheAnswersAndTheRights)
     QTableView* grid2 = child<QTableView>(w, "Grid2");
     ASSERT_EQ(grid2->model()->rowCount(), 1);
     EXPECT_EQ(cell(grid2, 0, 3), "LP02");
+    EXPECT_FALSE(child<QPushButton>(w, "bt_rej")->isEnabled()); // until a list is picked
+    EXPECT_EQ(child<QTableView>(w, "Grid3")->model()->rowCount(), 0);
 
     w.selectClosed(0);
     EXPECT_TRUE(w.shown().closed);
