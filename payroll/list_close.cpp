@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace zep::payroll {
 
@@ -104,6 +105,62 @@ std::optional<std::vector<std::uint32_t>> copyRows(store::Table& from, const std
     return copies;
 }
 
+// The header of the list being moved, found by its key and held by its record lock, so that
+// a second workstation never moves or deletes the same list at the same time.
+class HeldHeader {
+public:
+    HeldHeader() = default;
+    ~HeldHeader()
+    {
+        if (m_cursor)
+            (void)m_cursor->unlockRecord();
+    }
+    HeldHeader(const HeldHeader&) = delete;
+    HeldHeader& operator=(const HeldHeader&) = delete;
+
+    // Done when held; Refused when no header has the key any more, or (told) while another
+    // workstation holds it.
+    MoveResult take(store::Cursor& c, const QString& key)
+    {
+        store::Result<bool> found = c.seek(key.toStdString(), true);
+        if (!found || !*found)
+            return MoveResult::Refused;
+        if (!c.lockRecord()) {
+            busy();
+            return MoveResult::Refused;
+        }
+        m_cursor = &c;
+        m_recno = c.recno();
+        return MoveResult::Done;
+    }
+    std::uint32_t recno() const { return m_recno; }
+
+private:
+    store::Cursor* m_cursor = nullptr;
+    std::uint32_t m_recno = 0;
+};
+
+// Copies `records` of `from` into the table of `to` with `extra`, then checks that the key
+// range `key` of `to` holds as many rows as were copied. On any failure the copies are deleted
+// again and nothing comes back.
+std::optional<std::vector<std::uint32_t>> copyCounted(store::Table& from, const std::vector<std::uint32_t>& records,
+                                                      store::Cursor& to, const FieldValues& extra, const QString& key,
+                                                      const std::function<bool()>& same)
+{
+    auto copies = copyRows(from, records, to.table(), extra);
+    if (!copies)
+        return std::nullopt;
+    auto counted = keyRange(to, key, same);
+    if (!counted || counted->size() != records.size()) {
+        (void)deleteRecords(to.table(), *copies);
+        if (counted)
+            reportStatus(store::Status(store::Code::TableCorrupt, "the copied rows of the list do not add up"),
+                         QString::fromStdString(to.table().path()));
+        return std::nullopt;
+    }
+    return copies;
+}
+
 } // namespace
 
 int nextRegistrationNumber(store::Session& session)
@@ -131,19 +188,10 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
     if (!lst || !lss || !alst || !askl)
         return MoveResult::Failed;
     const QString key = openKey(list);
-    store::Result<bool> found = lst->seek(key.toStdString(), true);
-    if (!found || !*found)
-        return MoveResult::Refused; // closed or deleted meanwhile
-    // The header's lock keeps a second workstation from moving the same list.
-    if (!lst->lockRecord()) {
-        busy();
-        return MoveResult::Refused;
-    }
-    const std::uint32_t headerRecno = lst->recno();
-    struct Unlock {
-        store::Cursor& c;
-        ~Unlock() { (void)c.unlockRecord(); }
-    } unlockHeader{*lst};
+    HeldHeader header;
+    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
 
     FileHold hold;
     if (!hold.take(*alst) || !hold.take(*askl)) {
@@ -159,18 +207,11 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
     auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
     if (!rows)
         return MoveResult::Failed;
-    auto copies = copyRows(lss->table(), *rows, askl->table(), stampValues);
+    // What the archive holds under the stamp must be what the list had.
+    auto copies = copyCounted(lss->table(), *rows, *askl, stampValues, stampKey(stamp),
+                              [&] { return sameStamp(*askl, stamp); });
     if (!copies)
         return MoveResult::Failed;
-    // What the archive holds under the stamp must be what the list had.
-    auto archived = keyRange(*askl, stampKey(stamp), [&] { return sameStamp(*askl, stamp); });
-    if (!archived || archived->size() != rows->size()) {
-        (void)deleteRecords(askl->table(), *copies);
-        if (archived)
-            reportStatus(store::Status(store::Code::TableCorrupt, "the archived rows of the list do not add up"),
-                         QString::fromStdString(askl->table().path()));
-        return MoveResult::Failed;
-    }
     if (!storeCounter(alst->table(), numEwid)) {
         (void)deleteRecords(askl->table(), *copies);
         return MoveResult::Failed;
@@ -198,18 +239,10 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
     auto askl = ownCursor(session, "A_SKL", 1);
     if (!lst || !lss || !alst || !askl)
         return MoveResult::Failed;
-    store::Result<bool> found = alst->seek(stampKey(list).toStdString(), true);
-    if (!found || !*found)
-        return MoveResult::Refused;
-    if (!alst->lockRecord()) {
-        busy();
-        return MoveResult::Refused;
-    }
-    const std::uint32_t headerRecno = alst->recno();
-    struct Unlock {
-        store::Cursor& c;
-        ~Unlock() { (void)c.unlockRecord(); }
-    } unlockHeader{*alst};
+    HeldHeader header;
+    if (MoveResult r = header.take(*alst, stampKey(list)); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
     const OpenList open{whole(*alst, "ROK"), whole(*alst, "MIESIAC"), textOf(*alst, "SYMBOL")};
 
     // Under the open tables' locks no new list of that name can appear meanwhile.
@@ -218,7 +251,7 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
         busy();
         return MoveResult::Refused;
     }
-    found = lst->seek(openKey(open).toStdString(), true);
+    store::Result<bool> found = lst->seek(openKey(open).toStdString(), true);
     if (!found)
         return MoveResult::Failed;
     if (*found) {
@@ -228,17 +261,9 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
     auto rows = keyRange(*askl, stampKey(list), [&] { return sameStamp(*askl, list); });
     if (!rows)
         return MoveResult::Failed;
-    auto copies = copyRows(askl->table(), *rows, lss->table(), {});
+    auto copies = copyCounted(askl->table(), *rows, *lss, {}, openKey(open), [&] { return sameOpen(*lss, open); });
     if (!copies)
         return MoveResult::Failed;
-    auto opened = keyRange(*lss, openKey(open), [&] { return sameOpen(*lss, open); });
-    if (!opened || opened->size() != rows->size()) {
-        (void)deleteRecords(lss->table(), *copies);
-        if (opened)
-            reportStatus(store::Status(store::Code::TableCorrupt, "the reopened rows of the list do not add up"),
-                         QString::fromStdString(lss->table().path()));
-        return MoveResult::Failed;
-    }
     if (!copyRecord(alst->table(), headerRecno, lst->table(), kHeaderFields,
                     {{"STATUS", "N"}, {"DATA_ZAM", store::Date{}}})) {
         (void)deleteRecords(lss->table(), *copies);
@@ -256,18 +281,10 @@ MoveResult deleteOpenList(store::Session& session, const OpenList& list)
     if (!lst || !lss)
         return MoveResult::Failed;
     const QString key = openKey(list);
-    store::Result<bool> found = lst->seek(key.toStdString(), true);
-    if (!found || !*found)
-        return MoveResult::Refused;
-    if (!lst->lockRecord()) {
-        busy();
-        return MoveResult::Refused;
-    }
-    const std::uint32_t headerRecno = lst->recno();
-    struct Unlock {
-        store::Cursor& c;
-        ~Unlock() { (void)c.unlockRecord(); }
-    } unlockHeader{*lst};
+    HeldHeader header;
+    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
     // Rows first: a header left without all its rows is still a list that can be deleted.
     auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
     const bool ok = rows && deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno});
