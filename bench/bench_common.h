@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "shared/store/status.h"
 
@@ -26,6 +27,21 @@ inline void checkSql(int rc, sqlite3* db)
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
         std::abort();
     }
+}
+
+// SQLite set up as the engine is compared with it. Both modes run with the durability the
+// engine gives: the write-ahead log synced at checkpoints (synchronous=NORMAL). Exclusive
+// pairs wrap a run in one transaction (the engine flushes once at its end); shared pairs leave
+// every statement its own transaction, so each write is at once seen by another process, as
+// a shared table's is.
+inline sqlite3* openSqlite(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        std::abort();
+    checkSql(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db);
+    checkSql(sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), db);
+    return db;
 }
 
 } // namespace zep::bench

@@ -1,13 +1,14 @@
 // The compound index against SQLite's B-tree indexes on the same rows: 100,000 records with a
-// 20-character text key. Three pairs:
+// 20-character text key. Three works:
 //   seek/*            100,000 keys looked up in random order (every one present), the record's
 //                     KOD read back;
 //   reindex/*         the key tag dropped and built again from the 100,000 records;
 //   append_indexed/*  100,000 records appended to a new table whose two tags (the key, and
 //                     department + number) are kept current by every change.
-// The engine works on tables opened exclusively, as maintenance runs and imports open them
-// (OpenOptions{exclusive = true}: write-back cache, no locks, index in exclusive use); SQLite
-// with its default settings, in one transaction per run.
+// Each in two pairs: <work>/engine on tables opened exclusively (write-back cache, no locks,
+// index in exclusive use) against SQLite in one transaction per run; <work>/shared on tables
+// opened shared (every change at once in the files, under its locks) against SQLite in WAL
+// mode with one statement per transaction (bench_common.h).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -33,6 +34,7 @@ namespace
 using namespace zep::store;
 using zep::bench::check;
 using zep::bench::checkSql;
+using zep::bench::openSqlite;
 namespace fs = std::filesystem;
 
 constexpr int kRecords = 100000;
@@ -131,7 +133,8 @@ std::string workFile(const char* name)
 
 // A new table with a structural index holding `tags` (empty), opened exclusively with the
 // index attached.
-std::shared_ptr<Table> engineCreate(const std::string& path, const std::vector<IndexTagDef>& tags)
+std::shared_ptr<Table> engineCreate(const std::string& path, const std::vector<IndexTagDef>& tags,
+                                    bool shared = false)
 {
     TableSpec desc;
     desc.fields = indexedFields();
@@ -147,7 +150,7 @@ std::shared_ptr<Table> engineCreate(const std::string& path, const std::vector<I
         for (const IndexTagDef& def : tags)
             check((*idx)->addTag(def, 0, nullptr));
     }
-    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
     check(t.status());
     check(attachStructuralIndex(**t));
     if (!(*t)->index())
@@ -161,12 +164,12 @@ void engineAppend(const std::shared_ptr<Table>& table)
     Cursor c(table);
     for (const Record& r : records()) {
         check(c.appendBlank());
-        check(c.replace(0, Value(r.klucz)));
-        check(c.replace(1, Value(r.nazwisko)));
-        check(c.replace(2, Value(r.kod)));
-        check(c.replace(3, Value(r.dzial)));
-        check(c.replace(4, Value(r.kwota)));
-        check(c.replace(5, Value(r.dataZat)));
+        check(c.replace({{0, Value(r.klucz)},
+                         {1, Value(r.nazwisko)},
+                         {2, Value(r.kod)},
+                         {3, Value(r.dzial)},
+                         {4, Value(r.kwota)},
+                         {5, Value(r.dataZat)}}));
     }
     check(c.flush());
     check(table->indexStatus());
@@ -176,25 +179,24 @@ void engineAppend(const std::shared_ptr<Table>& table)
 // iterations; the files are filled on the first call and opened again on the later ones.
 // (The tables themselves are not kept in a static: they must be closed before the
 // lock book of the process goes away at exit.)
-std::shared_ptr<Table> engineFilled(const char* name, const std::vector<IndexTagDef>& tags)
+std::shared_ptr<Table> engineFilled(const char* name, const std::vector<IndexTagDef>& tags,
+                                    bool shared)
 {
     static std::vector<std::string> built;
     const std::string path = workFile(name);
     if (std::find(built.begin(), built.end(), path) == built.end()) {
-        std::shared_ptr<Table> t = engineCreate(path, tags);
-        engineAppend(t);
+        engineAppend(engineCreate(path, tags));
         built.push_back(path);
-        return t;
     }
-    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
     check(t.status());
     check(attachStructuralIndex(**t));
     return *t;
 }
 
-void seekEngine(benchmark::State& state)
+void seekEngine(benchmark::State& state, bool shared)
 {
-    std::shared_ptr<Table> table = engineFilled("SEEK.DBF", {kKeyTag});
+    std::shared_ptr<Table> table = engineFilled("SEEK.DBF", {kKeyTag}, shared);
     Cursor c(table);
     check(c.setOrder(table->index()->tagNumber(kKeyTag.name)));
     const std::vector<std::string>& keys = lookups();
@@ -216,9 +218,9 @@ void seekEngine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void reindexEngine(benchmark::State& state)
+void reindexEngine(benchmark::State& state, bool shared)
 {
-    std::shared_ptr<Table> table = engineFilled("REINDEX.DBF", {kKeyTag});
+    std::shared_ptr<Table> table = engineFilled("REINDEX.DBF", {kKeyTag}, shared);
     auto* index = dynamic_cast<CdxIndex*>(table->index());
     if (!index)
         std::abort();
@@ -242,26 +244,18 @@ void reindexEngine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void appendIndexedEngine(benchmark::State& state)
+void appendIndexedEngine(benchmark::State& state, bool shared)
 {
-    const std::string path = workFile("APPENDIX.DBF");
+    const std::string path = workFile(shared ? "APPENDIX_S.DBF" : "APPENDIX.DBF");
     records();
     for (auto _ : state) {
-        std::shared_ptr<Table> t = engineCreate(path, {kKeyTag, kDeptTag});
+        std::shared_ptr<Table> t = engineCreate(path, {kKeyTag, kDeptTag}, shared);
         engineAppend(t);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
 // ---------------------------------------------------------------- SQLite
-
-sqlite3* sqlOpen(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        std::abort();
-    return db;
-}
 
 void sqlExec(sqlite3* db, const char* sql)
 {
@@ -270,15 +264,18 @@ void sqlExec(sqlite3* db, const char* sql)
 
 // A new database whose table has the indexes `indexes` (CREATE INDEX statements) before the
 // rows go in, all of them in one transaction.
-sqlite3* sqlFilled(const std::string& path, const std::vector<const char*>& indexes)
+sqlite3* sqlFilled(const std::string& path, const std::vector<const char*>& indexes, bool shared = false)
 {
     fs::remove(path);
-    sqlite3* db = sqlOpen(path);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    sqlite3* db = openSqlite(path);
     sqlExec(db, "CREATE TABLE t (klucz TEXT, nazwisko TEXT, kod INTEGER, dzial TEXT, "
                 "kwota REAL, data_zat TEXT)");
     for (const char* sql : indexes)
         sqlExec(db, sql);
-    sqlExec(db, "BEGIN");
+    if (!shared)
+        sqlExec(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
     checkSql(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr),
              db);
@@ -296,7 +293,8 @@ sqlite3* sqlFilled(const std::string& path, const std::vector<const char*>& inde
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    sqlExec(db, "COMMIT");
+    if (!shared)
+        sqlExec(db, "COMMIT");
     return db;
 }
 
@@ -320,7 +318,7 @@ sqlite3* sqlFilledOnce(const char* name, const std::vector<const char*>& indexes
 constexpr const char* kKeyIndex = "CREATE INDEX t_klucz ON t (klucz)";
 constexpr const char* kDeptIndex = "CREATE INDEX t_dzial ON t (dzial, kod)";
 
-void seekSqlite(benchmark::State& state)
+void seekSqlite(benchmark::State& state, bool shared)
 {
     sqlite3* db = sqlFilledOnce("seek.sqlite", {kKeyIndex});
     sqlite3_stmt* st = nullptr;
@@ -328,9 +326,10 @@ void seekSqlite(benchmark::State& state)
              db);
     const std::vector<std::string>& keys = lookups();
     for (auto _ : state) {
-        // One read transaction for the run, as the engine's exclusive table takes no lock
-        // per seek either.
-        sqlExec(db, "BEGIN");
+        // Exclusive: one read transaction for the run, as the engine's exclusive table takes
+        // no lock per seek either; shared: each look-up its own.
+        if (!shared)
+            sqlExec(db, "BEGIN");
         std::size_t hits = 0;
         for (const std::string& key : keys) {
             sqlite3_bind_text(st, 1, key.c_str(), int(key.size()), SQLITE_STATIC);
@@ -342,7 +341,8 @@ void seekSqlite(benchmark::State& state)
             }
             sqlite3_reset(st);
         }
-        sqlExec(db, "COMMIT");
+        if (!shared)
+            sqlExec(db, "COMMIT");
         if (hits != keys.size())
             std::abort();
     }
@@ -350,7 +350,7 @@ void seekSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void reindexSqlite(benchmark::State& state)
+void reindexSqlite(benchmark::State& state, bool)
 {
     sqlite3* db = sqlFilledOnce("reindex.sqlite", {kKeyIndex});
     for (auto _ : state) {
@@ -360,20 +360,26 @@ void reindexSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-void appendIndexedSqlite(benchmark::State& state)
+void appendIndexedSqlite(benchmark::State& state, bool shared)
 {
-    const std::string path = workFile("appendix.sqlite");
+    const std::string path = workFile(shared ? "appendix_s.sqlite" : "appendix.sqlite");
     records();
     for (auto _ : state)
-        sqlite3_close(sqlFilled(path, {kKeyIndex, kDeptIndex}));
+        sqlite3_close(sqlFilled(path, {kKeyIndex, kDeptIndex}, shared));
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-BENCHMARK(seekEngine)->Name("seek/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(seekSqlite)->Name("seek/sqlite")->Unit(benchmark::kMillisecond);
-BENCHMARK(reindexEngine)->Name("reindex/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(reindexSqlite)->Name("reindex/sqlite")->Unit(benchmark::kMillisecond);
-BENCHMARK(appendIndexedEngine)->Name("append_indexed/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(appendIndexedSqlite)->Name("append_indexed/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seekEngine, exclusive, false)->Name("seek/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seekSqlite, exclusive, false)->Name("seek/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seekEngine, shared, true)->Name("seek/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seekSqlite, shared, true)->Name("seek/sqlite_shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reindexEngine, exclusive, false)->Name("reindex/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reindexSqlite, exclusive, false)->Name("reindex/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reindexEngine, shared, true)->Name("reindex/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(reindexSqlite, shared, true)->Name("reindex/sqlite_shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendIndexedEngine, exclusive, false)->Name("append_indexed/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendIndexedSqlite, exclusive, false)->Name("append_indexed/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendIndexedEngine, shared, true)->Name("append_indexed/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendIndexedSqlite, shared, true)->Name("append_indexed/sqlite_shared")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,12 @@
 // The store engine against SQLite on the same rows: 100,000 records of a 20-field table
-// appended, read back field by field, and one field replaced in every record. The engine
-// works on a table held exclusively (as maintenance and imports do); SQLite in one
-// transaction per run.
+// appended, read back field by field, and one field replaced in every record. Two kinds of
+// pairs:
+//   <work>/engine against <work>/sqlite: a table held exclusively (as maintenance and imports
+//     hold it), flushed once, against SQLite in one transaction;
+//   <work>/shared against <work>/sqlite_shared: a table opened shared, as every workstation
+//     opens it (each write at once in the file, under its lock), against SQLite in WAL mode
+//     with one statement per transaction.
+// Both SQLite kinds run with synchronous=NORMAL (see bench_common.h).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -21,6 +27,7 @@ namespace
 using namespace zep::store;
 using zep::bench::check;
 using zep::bench::checkSql;
+using zep::bench::openSqlite;
 namespace fs = std::filesystem;
 
 constexpr int kRows = 100000;
@@ -91,38 +98,41 @@ std::string enginePath(const char* name)
     return (workDir() / name).string();
 }
 
-void engineFill(const std::string& path)
+// Each row as one APPEND BLANK and one REPLACE of all its fields (one locked write).
+void engineFill(const std::string& path, bool shared)
 {
     TableSpec desc;
     desc.fields = fields();
     desc.overwrite = true;
     check(Table::create(path, desc));
-    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
     check(t.status());
     Cursor c(*t);
+    std::vector<std::pair<int, Value>> changes(kFields);
     for (const Row& row : rows()) {
         check(c.appendBlank());
         for (int f = 0; f < kFields; ++f)
-            check(c.replace(f, row.values[f]));
+            changes[std::size_t(f)] = {f, row.values[std::size_t(f)]};
+        check(c.replace(changes));
     }
     check(c.flush());
 }
 
-void appendEngine(benchmark::State& state)
+void appendEngine(benchmark::State& state, bool shared)
 {
-    std::string path = enginePath("APPEND.DBF");
+    std::string path = enginePath(shared ? "APPEND_S.DBF" : "APPEND.DBF");
     rows();
     for (auto _ : state)
-        engineFill(path);
+        engineFill(path, shared);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void readEngine(benchmark::State& state)
+void readEngine(benchmark::State& state, bool shared)
 {
-    std::string path = enginePath("READ.DBF");
-    engineFill(path);
+    std::string path = enginePath(shared ? "READ_S.DBF" : "READ.DBF");
+    engineFill(path, false);
     for (auto _ : state) {
-        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
         check(t.status());
         Cursor c(*t);
         std::size_t n = 0;
@@ -140,14 +150,14 @@ void readEngine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void replaceEngine(benchmark::State& state)
+void replaceEngine(benchmark::State& state, bool shared)
 {
-    std::string path = enginePath("REPLACE.DBF");
-    engineFill(path);
+    std::string path = enginePath(shared ? "REPLACE_S.DBF" : "REPLACE.DBF");
+    engineFill(path, false);
     int round = 0;
     for (auto _ : state) {
         ++round;
-        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
         check(t.status());
         Cursor c(*t);
         int i = 0;
@@ -160,18 +170,17 @@ void replaceEngine(benchmark::State& state)
 
 // ---------------------------------------------------------------- SQLite
 
-sqlite3* sqlOpen(const std::string& path)
+void sqlExec(sqlite3* db, const char* sql)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        std::abort();
-    return db;
+    checkSql(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
 }
 
-void sqlFill(const std::string& path)
+void sqlFill(const std::string& path, bool shared)
 {
     fs::remove(path);
-    sqlite3* db = sqlOpen(path);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    sqlite3* db = openSqlite(path);
     std::string create = "CREATE TABLE t (";
     std::string insert = "INSERT INTO t VALUES (";
     for (int f = 0; f < kFields; ++f) {
@@ -179,8 +188,9 @@ void sqlFill(const std::string& path)
         create += (f ? ", " : "") + d.name + (d.type == 'N' ? " REAL" : " TEXT");
         insert += f ? ", ?" : "?";
     }
-    checkSql(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db);
-    checkSql(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlExec(db, (create + ")").c_str());
+    if (!shared)
+        sqlExec(db, "BEGIN");
     sqlite3_stmt* st = nullptr;
     checkSql(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &st, nullptr), db);
     char buf[32];
@@ -212,25 +222,26 @@ void sqlFill(const std::string& path)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    checkSql(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    if (!shared)
+        sqlExec(db, "COMMIT");
     sqlite3_close(db);
 }
 
-void appendSqlite(benchmark::State& state)
+void appendSqlite(benchmark::State& state, bool shared)
 {
-    std::string path = (workDir() / "append.sqlite").string();
+    std::string path = (workDir() / (shared ? "append_s.sqlite" : "append.sqlite")).string();
     rows();
     for (auto _ : state)
-        sqlFill(path);
+        sqlFill(path, shared);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void readSqlite(benchmark::State& state)
+void readSqlite(benchmark::State& state, bool shared)
 {
-    std::string path = (workDir() / "read.sqlite").string();
-    sqlFill(path);
+    std::string path = (workDir() / (shared ? "read_s.sqlite" : "read.sqlite")).string();
+    sqlFill(path, false);
     for (auto _ : state) {
-        sqlite3* db = sqlOpen(path);
+        sqlite3* db = openSqlite(path);
         sqlite3_stmt* st = nullptr;
         checkSql(sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &st, nullptr), db);
         std::size_t n = 0;
@@ -240,8 +251,8 @@ void readSqlite(benchmark::State& state)
                     benchmark::DoNotOptimize(sqlite3_column_double(st, f));
                 else {
                     const unsigned char* text = sqlite3_column_text(st, f);
-                    std::string s = text ? reinterpret_cast<const char*>(text) : "";
-                    benchmark::DoNotOptimize(s);
+                    std::string str = text ? reinterpret_cast<const char*>(text) : "";
+                    benchmark::DoNotOptimize(str);
                 }
             }
             ++n;
@@ -254,15 +265,16 @@ void readSqlite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void replaceSqlite(benchmark::State& state)
+void replaceSqlite(benchmark::State& state, bool shared)
 {
-    std::string path = (workDir() / "replace.sqlite").string();
-    sqlFill(path);
+    std::string path = (workDir() / (shared ? "replace_s.sqlite" : "replace.sqlite")).string();
+    sqlFill(path, false);
     int round = 0;
     for (auto _ : state) {
         ++round;
-        sqlite3* db = sqlOpen(path);
-        checkSql(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+        sqlite3* db = openSqlite(path);
+        if (!shared)
+            sqlExec(db, "BEGIN");
         sqlite3_stmt* st = nullptr;
         checkSql(
             sqlite3_prepare_v2(db, "UPDATE t SET KWOTA1 = ? WHERE rowid = ?", -1, &st, nullptr),
@@ -274,18 +286,25 @@ void replaceSqlite(benchmark::State& state)
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        checkSql(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+        if (!shared)
+            sqlExec(db, "COMMIT");
         sqlite3_close(db);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(appendEngine)->Name("append/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(appendSqlite)->Name("append/sqlite")->Unit(benchmark::kMillisecond);
-BENCHMARK(readEngine)->Name("read/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(readSqlite)->Name("read/sqlite")->Unit(benchmark::kMillisecond);
-BENCHMARK(replaceEngine)->Name("replace/engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(replaceSqlite)->Name("replace/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendEngine, exclusive, false)->Name("append/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendSqlite, exclusive, false)->Name("append/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendEngine, shared, true)->Name("append/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(appendSqlite, shared, true)->Name("append/sqlite_shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readEngine, exclusive, false)->Name("read/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readSqlite, exclusive, false)->Name("read/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readEngine, shared, true)->Name("read/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readSqlite, shared, true)->Name("read/sqlite_shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replaceEngine, exclusive, false)->Name("replace/engine")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replaceSqlite, exclusive, false)->Name("replace/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replaceEngine, shared, true)->Name("replace/shared")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replaceSqlite, shared, true)->Name("replace/sqlite_shared")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

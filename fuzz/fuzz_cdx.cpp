@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
+
 #include "shared/store/cdx.h"
 
 using namespace zep::store;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto fs = memoryFileSystem();
-    {
-        auto f = fs->open("F.CDX", {true, true, true});
-        if (!f || !(*f)->write(0, data, size))
-            return 0;
-    }
+    auto fs = zep::fuzz::withFile("F.CDX", data, size);
+    if (!fs)
+        return 0;
     for (bool exclusive : {false, true}) {
         auto cdx = CdxFile::open("F.CDX", false, fs);
         if (!cdx)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
+
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
@@ -10,12 +12,9 @@ using namespace zep::store;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto fs = memoryFileSystem();
-    {
-        auto f = fs->open("F.DBF", {true, true, true});
-        if (!f || !(*f)->write(0, data, size))
-            return 0;
-    }
+    auto fs = zep::fuzz::withFile("F.DBF", data, size);
+    if (!fs)
+        return 0;
     // A memo file that is there but empty, so memo fields are read too.
     (void)MemoFile::create(*fs, "F.FPT", MemoFile::Kind::Fpt);
     for (bool exclusive : {false, true}) {

@@ -3,18 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
+
 #include "shared/store/memo.h"
 
 using namespace zep::store;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto fs = memoryFileSystem();
-    {
-        auto f = fs->open("F.FPT", {true, true, true});
-        if (!f || !(*f)->write(0, data, size))
-            return 0;
-    }
+    auto fs = zep::fuzz::withFile("F.FPT", data, size);
+    if (!fs)
+        return 0;
     for (MemoFile::Kind kind : {MemoFile::Kind::Fpt, MemoFile::Kind::Dbt}) {
         auto memo = MemoFile::open(*fs, "F.FPT", kind, true, kind == MemoFile::Kind::Dbt);
         if (!memo)

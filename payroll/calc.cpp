@@ -9,6 +9,8 @@
 #include "shared/lib/pubvars.h"
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
+#include "shared/store/codepage.h"
+#include "shared/store/index_hooks.h"
 
 #include <charconv>
 #include <cmath>
@@ -113,6 +115,15 @@ ListCalculation::ListCalculation(store::Session& session, int year, int month, c
     m_ready = load();
 }
 
+bool ListCalculation::fromTop(Cursor& c, const QString& failure)
+{
+    if (reported(c.setOrder(1), c) || reported(c.goTop(), c)) {
+        m_error = failure;
+        return false;
+    }
+    return true;
+}
+
 bool ListCalculation::load()
 {
     for (const char* alias : {"ALG", "PAR", "SKL", "PSKL", "LSS"}) {
@@ -122,10 +133,8 @@ bool ListCalculation::load()
         }
     }
     Cursor& alg = *m_session.cursor("ALG");
-    if (reported(alg.setOrder(1), alg) || reported(alg.goTop(), alg)) {
-        m_error = QStringLiteral("Nie można odczytać zestawu algorytmów");
+    if (!fromTop(alg, QStringLiteral("Nie można odczytać zestawu algorytmów")))
         return false;
-    }
     for (; !alg.eof(); (void)alg.skip()) {
         Algorithm a;
         a.kod = int(number(alg, "KOD"));
@@ -137,17 +146,13 @@ bool ListCalculation::load()
         m_algorithms.push_back(a);
     }
     Cursor& par = *m_session.cursor("PAR");
-    if (reported(par.setOrder(1), par) || reported(par.goTop(), par)) {
-        m_error = QStringLiteral("Nie można odczytać zestawu parametrów");
+    if (!fromTop(par, QStringLiteral("Nie można odczytać zestawu parametrów")))
         return false;
-    }
     for (; !par.eof(); (void)par.skip())
         m_parameters.emplace(int(number(par, "KOD")), number(par, "WARTOSC"));
     Cursor& skl = *m_session.cursor("SKL");
-    if (reported(skl.setOrder(1), skl) || reported(skl.goTop(), skl)) {
-        m_error = QStringLiteral("Nie można odczytać składników");
+    if (!fromTop(skl, QStringLiteral("Nie można odczytać składników")))
         return false;
-    }
     for (; !skl.eof(); (void)skl.skip()) {
         Component c;
         c.kind = text(skl, "RODZAJ");
@@ -178,7 +183,8 @@ std::optional<double> ListCalculation::algorithmValue(int kod) const
     return m_algorithms[it->second].value;
 }
 
-bool ListCalculation::store(RecordBytes& row, double value, int width, int decimals, const QString& what)
+bool ListCalculation::store(const char* alias, RecordBytes& row, double value, int width, int decimals,
+                            const QString& what)
 {
     store::Table& table = row.table();
     const int field = table.fieldIndex("WARTOSC");
@@ -191,7 +197,13 @@ bool ListCalculation::store(RecordBytes& row, double value, int width, int decim
     }
     if (!row.isNull(field) && row.number(field) == value)
         return true;
-    return !reported(row.write(field, value), table);
+    if (reported(row.write(field, value), table))
+        return false;
+    // The work area standing on the record reads it afresh.
+    Cursor& c = *m_session.cursor(alias);
+    if (!c.eof() && c.recno() == row.recno())
+        (void)c.go(row.recno());
+    return true;
 }
 
 void ListCalculation::policz_dla(int employee)
@@ -207,7 +219,7 @@ void ListCalculation::policz_dla(int employee)
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
-        if (store(row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+        if (store("ALG", row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
             a.value = value;
     }
     publishDescription();
@@ -225,7 +237,7 @@ void ListCalculation::policz_dla(int employee)
         else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
             value = it->second.amount;
         value = roundDecimal(value, 4);
-        if (store(row, value, 14, 4,
+        if (store("PSKL", row, value, 14, 4,
                   QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                       QString::number(component) + u')')) {
             if (Standing& first = m_standing[component]; first.recno == recno)
@@ -299,27 +311,36 @@ void ListCalculation::ref_lst(int employee)
 void ListCalculation::writeList(int employee)
 {
     Cursor& lss = *m_session.cursor("LSS");
-    (void)lss.setOrder(1);
-    const QString key = str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4);
-    if (!seekFound(lss, key))
-        return;
     store::Table& table = lss.table();
-    const int rok = table.fieldIndex("ROK");
-    const int miesiac = table.fieldIndex("MIESIAC");
-    const int symbol = table.fieldIndex("SYMBOL");
-    const int kodP = table.fieldIndex("KOD_P");
-    const int kodS = table.fieldIndex("KOD_S");
-    RecordBytes row(table);
-    std::vector<std::pair<RecordBytes, int>> rows; // record, component
-    for (; !lss.eof(); (void)lss.skip()) {
-        if (reported(row.read(lss.recno()), table))
-            return;
-        if (int(row.number(rok)) != m_year || int(row.number(miesiac)) != m_month ||
-            padded(row.text(symbol), 4) != m_symbol || int(row.number(kodP)) != employee)
+    store::IndexSet* index = table.index();
+    if (!index)
+        return;
+    // The employee's rows straight from the tag: their keys name the component (the last four
+    // characters), so only the rows themselves are read, once, to be written.
+    store::Result<std::string> encoded = store::encode(
+        table.codePage(), (str(m_year, 4) + str(m_month, 2) + m_symbol + str(employee, 4)).toStdString());
+    if (!encoded)
+        return; // a symbol the code page cannot hold has no rows
+    const std::string& prefix = *encoded;
+    std::unique_ptr<store::TagWalker> walker = index->walker(1);
+    std::vector<std::pair<std::uint32_t, int>> rows; // record, component
+    store::Result<std::uint32_t> at = walker->seek(prefix, false);
+    while (at && *at != 0) {
+        const std::string key = walker->currentKey();
+        if (key.compare(0, prefix.size(), prefix) != 0 || key.size() < prefix.size() + 8)
             break;
-        rows.emplace_back(row, int(row.number(kodS)));
+        rows.emplace_back(*at, int(val(QString::fromLatin1(key.data() + prefix.size() + 4, 4))));
+        at = walker->next();
     }
-    for (auto& [listRow, component] : rows) {
+    if (reported(at.status(), table))
+        return;
+    const int kodS = table.fieldIndex("KOD_S");
+    for (const auto& [recno, component] : rows) {
+        RecordBytes row(table);
+        if (reported(row.read(recno), table))
+            return;
+        if (row.deleted() || int(row.number(kodS)) != component)
+            continue;
         double value = 0;
         if (auto standing = m_standing.find(component); standing != m_standing.end()) {
             value = standing->second.value;
@@ -329,7 +350,7 @@ void ListCalculation::writeList(int employee)
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        store(listRow, roundDecimal(value, 2), 10, 2,
+        store("LSS", row, roundDecimal(value, 2), 10, 2,
               QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
                   QString::number(component) + u')');
     }

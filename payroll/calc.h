@@ -107,6 +107,9 @@ private:
     };
 
     bool load();
+    // The cursor on its tag 1 at the first record; false (with `failure` as the error) when
+    // the table cannot be read.
+    bool fromTop(store::Cursor& c, const QString& failure);
     Decimal evaluate(int algorithm, int employee, const QString& formula);
     void publishDescription();
     double tokenValue(QChar kind, const QString& code, int employee);
@@ -115,7 +118,7 @@ private:
     double computedValue(const Component& c) const;
     // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
     // and stored as 0. False when the table refused the write.
-    bool store(RecordBytes& row, double value, int width, int decimals, const QString& what);
+    bool store(const char* alias, RecordBytes& row, double value, int width, int decimals, const QString& what);
     bool indexStanding();
     void loadStanding(int employee);
     void writeList(int employee);
@@ -157,7 +160,8 @@ private:
     std::optional<int> m_present;
 };
 
-// The same on the program's shared tables, for one employee of the list.
+// The same on the program's shared tables, for one employee of the list. Each call reads the
+// sets and the components afresh: a run over many employees goes through one ListCalculation.
 void policz_dla(int year, int month, const QString& symbol, int employee, MonthCounts counts);
 double oblicz(int algorithm, int employee, int year, int month, const QString& formula, MonthCounts counts);
 double take_skl(int employee, int component);

@@ -114,8 +114,10 @@ SaveResult saveComponent(Cursor& skl, const ComponentPanel& p)
     put("KOD_ZUS", txt(p.kodZus.toUpper()));
     if (s)
         s = row.commit();
-    if (s)
+    if (s) {
+        (void)skl.go(row.recno()); // the work area reads the record as stored
         return SaveResult::Saved;
+    }
     dialogs().message(QStringLiteral("Nie udało się zapisać zmian składnika ") + QString::number(p.pozycja) +
                           QStringLiteral(" - spróbuj ponownie za kilka sekund..."),
                       QStringLiteral("Przykro mi..."), 48, 0);
@@ -176,6 +178,7 @@ bool addTemplate(Cursor& headers, const QString& symbol, const QString& name)
     // The symbol goes in last: a header left half-made has an empty symbol, which the picker
     // removes when it next opens.
     if (failed(headers.appendBlank(), headers) || failed(headers.replace("NAZWA", txt(name.trimmed().toUpper())), headers) ||
+        failed(headers.replace("ILOSC", Value(0)), headers) ||
         failed(headers.replace("SYMBOL", txt(key)), headers))
         return false;
     return true;

@@ -131,6 +131,7 @@ TEST_F(Calculation, EmployeesAreCalculatedIntoTheSetTheStandingValuesAndTheList)
     for (int comp : {1, 2, 3, 4, 5, 6, 7, 10, 11})
         listRow(2024, 3, "LP03", 1, comp, 99);
     listRow(2024, 3, "LP04", 1, 1, 99); // another list
+    listRow(2024, 3, "ŻŁ", 1, 1, 99);   // a symbol in Polish letters
     listRow(2024, 3, "LP03", 2, 1, 99); // the next employee
 
     ListCalculation calc(session(), 2024, 3, QStringLiteral("LP03"), counts);
@@ -154,6 +155,12 @@ TEST_F(Calculation, EmployeesAreCalculatedIntoTheSetTheStandingValuesAndTheList)
     for ((void)lss.goTop(); !lss.eof(); (void)lss.skip())
         untouched += lss.get("SYMBOL")->text() == "LP04" && lss.get("WARTOSC")->number() == 99;
     EXPECT_EQ(untouched, 1);
+    ListCalculation polish(session(), 2024, 3, QStringLiteral("ŻŁ"), counts);
+    polish.ref_lst(1);
+    int polishRows = 0;
+    for ((void)lss.goTop(); !lss.eof(); (void)lss.skip())
+        polishRows += lss.get("SYMBOL")->text() == "ŻŁ  " && lss.get("WARTOSC")->number() == 360;
+    EXPECT_EQ(polishRows, 1);
 
     // The next employee sees this employee's results of algorithms numbered from its own up.
     calc.policz_dla(2);

@@ -1146,6 +1146,9 @@ struct CdxFile::Impl {
         t.generation = ++generationCounter;
         if (leaf->count() == 0) return unlinkEmpty(t, steps, leaf);
         if (pos == leaf->count()) fixMax(t, steps, steps.size(), leaf);
+        // Taking a key out can make its neighbour share fewer bytes with the key before it, and
+        // so the leaf a byte longer than before: a full leaf is then split.
+        if (overfull(t, *leaf)) return split(t, steps, leaf, false);
         // A leaf left small joins its left neighbour under the same parent when both fit.
         if (!steps.empty() && steps.back().index > 0 &&
             leafSize(t, *leaf) < kLeafSpace / 3) {

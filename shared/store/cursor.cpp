@@ -66,6 +66,7 @@ Status Cursor::refresh()
 {
     if (m_eof || m_table->exclusive())
         return {};
+    m_table->dropReadAhead();
     return m_table->readRecord(m_recno, m_record);
 }
 
@@ -227,9 +228,6 @@ Result<Value> Cursor::get(std::string_view field)
 
 Result<Value> Cursor::get(int field)
 {
-    Status s = refresh();
-    if (!s)
-        return s;
     return m_table->decodeField(m_record, field);
 }
 
@@ -242,35 +240,54 @@ Status Cursor::replace(std::string_view field, const Value& value)
     return replace(i, value);
 }
 
-Status Cursor::replace(int field, const Value& value)
+Result<bool> Cursor::lockForChange()
 {
     if (m_eof)
         return Status(Code::EndOfFile, "end of file in \"" + m_table->path() + "\"");
-    bool autoLock = false;
-    if (!m_table->exclusive() && !m_table->holdsRecordLock(m_recno)) {
-        Status s = m_table->lockRecord(m_recno);
-        if (!s)
-            return s;
-        autoLock = true;
-    }
+    if (m_table->exclusive() || m_table->holdsRecordLock(m_recno))
+        return false;
+    Status s = m_table->lockRecord(m_recno);
+    if (!s)
+        return s;
+    return true;
+}
+
+Status Cursor::replace(const std::vector<std::pair<int, Value>>& changes)
+{
+    Result<bool> locked = lockForChange();
+    if (!locked)
+        return locked.status();
     Status s = refresh();
-    if (s && !m_table->index()) {
-        // No index to tell of the old bytes: the field is put in place (encodeField leaves
-        // the record as it was when it fails).
+    std::string after = m_record;
+    for (std::size_t i = 0; s && i < changes.size(); ++i)
+        s = m_table->encodeField(after, changes[i].first, changes[i].second);
+    bool written = false;
+    if (s && after != m_record)
+        s = m_table->writeRecord(m_recno, m_record, after, &written);
+    // Only the index failing: the record holds its new bytes all the same.
+    if (written)
+        m_record.swap(after);
+    if (*locked)
+        (void)m_table->unlockRecord(m_recno);
+    m_walkerOnRecord = false;
+    return s;
+}
+
+Status Cursor::replace(int field, const Value& value)
+{
+    if (m_table->index())
+        return replace({{field, value}});
+    Result<bool> locked = lockForChange();
+    if (!locked)
+        return locked.status();
+    // No index to tell of the old bytes: the field is put in place (encodeField leaves the
+    // record as it was when it fails).
+    Status s = refresh();
+    if (s)
         s = m_table->encodeField(m_record, field, value);
-        if (s)
-            s = m_table->writeField(m_recno, m_record, field);
-    } else if (s) {
-        std::string after = m_record;
-        s = m_table->encodeField(after, field, value);
-        bool written = false;
-        if (s)
-            s = m_table->writeRecord(m_recno, m_record, after, &written);
-        // Only the index failing: the record holds its new bytes all the same.
-        if (written)
-            m_record.swap(after);
-    }
-    if (autoLock)
+    if (s)
+        s = m_table->writeField(m_recno, m_record, field);
+    if (*locked)
         (void)m_table->unlockRecord(m_recno);
     m_walkerOnRecord = false;
     return s;
@@ -333,7 +350,8 @@ Result<bool> Cursor::seek(std::string_view key, bool exact)
     Result<std::string> bytes = encode(m_table->codePage(), key);
     if (!bytes)
         return bytes.status();
-    m_walker.reset();
+    // The walker of the order is kept: its seek finds the key in the tree as it is now.
+    m_walkerOnRecord = true;
     Status s = ensureWalker();
     if (!s)
         return s;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shared/store/index_hooks.h"
 #include "shared/store/status.h"
@@ -21,10 +23,12 @@ namespace zep::store
 // record leaves the cursor on the first record with bof() true. An empty table (or one
 // whose records are all hidden) is at both.
 //
-// Shared tables: every positioning reads the record afresh, and get() reads it again, so a
-// change flushed by another process is seen. replace(), deleteRecord() and recall() lock
-// the record for the write unless this process holds its lock; a record locked by another
-// process gives Code::RecordLocked and the record is unchanged.
+// Shared tables: every positioning reads the record afresh (once: get() gives the fields of
+// that reading, as xBase runtimes do), and refresh() reads it again, so a change written by
+// another process is seen at the next move or refresh. replace(), deleteRecord() and recall()
+// lock the record for the write unless this process holds its lock, and read it afresh under
+// the lock before changing it; a record locked by another process gives Code::RecordLocked
+// and the record is unchanged.
 class Cursor
 {
 public:
@@ -56,6 +60,11 @@ public:
     // At eof: Code::EndOfFile. Value errors as Table::encodeField says.
     Status replace(std::string_view field, const Value& value);
     Status replace(int field, const Value& value);
+    // Several fields of the record in one locked read and write (field positions from 0);
+    // the first refused value leaves the record unchanged.
+    Status replace(const std::vector<std::pair<int, Value>>& changes);
+    // Reads the current record again (a shared table another process may have changed).
+    Status refresh();
     // Appends a blank record and stands on it (Code::FileLocked when the file is locked by
     // another process). replace, appendBlank, deleteRecord and recall return an error of the
     // index after the record has been written: the cursor then holds the record as written.
@@ -90,12 +99,14 @@ private:
     // (hidden, or not the record's own entry).
     Result<bool> loadEntry(std::uint32_t recno);
     Status toEof();
-    Status refresh();
     Result<std::uint32_t> step(bool forward);
     // The first (top) or last shown record in the current order; end of file when none.
     Status goEnd(bool top);
     Status ensureWalker();
     Status setDeleted(bool deleted);
+    // Before a change: end of file refused; the record's lock taken (true) unless exclusive or
+    // already held (false).
+    Result<bool> lockForChange();
 
     std::shared_ptr<Table> m_table;
     std::string m_record;

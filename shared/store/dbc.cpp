@@ -260,10 +260,13 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, bool e
         const int at = (*table)->fieldIndex(want.name);
         if (at < 0) continue;
         const FieldDesc& have = (*table)->fields()[std::size_t(at)];
-        if (have.type != want.type || (want.type != 'C' && have.length != want.length))
+        // A text field marked binary would read as bytes, not as a name.
+        const bool binaryText = want.type == 'C' && (have.flags & 0x04);
+        if (have.type != want.type || (want.type != 'C' && have.length != want.length) || binaryText)
             return Status(Code::TableCorrupt, "the container \"" + dbc + "\" is damaged: field " + want.name +
                                                   " has the type " + std::string(1, have.type) + "(" +
-                                                  std::to_string(have.length) + ")");
+                                                  std::to_string(have.length) + ")" +
+                                                  (binaryText ? " marked binary" : ""));
     }
     const std::string dcx = siblingPath(*fs, dbc, ".DCX");
     if (!fs->exists(dcx)) return Status(Code::IndexMissing, "the container index \"" + dcx + "\" does not exist");

@@ -1,6 +1,7 @@
 #include "shared/store/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -65,13 +66,19 @@ public:
             }
             done += static_cast<std::size_t>(r);
         }
+        m_unsynced = true;
         return {};
     }
 
+    // Only a file written since its last sync is synced again.
     Status flush() override
     {
-        if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+        if (!m_unsynced.exchange(false))
+            return {};
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL) {
+            m_unsynced = true;
             return Status(Code::WriteFailed, sysError("cannot flush", m_path));
+        }
         return {};
     }
 
@@ -88,6 +95,7 @@ public:
     {
         if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
             return Status(Code::WriteFailed, sysError("cannot truncate", m_path));
+        m_unsynced = true;
         return {};
     }
 
@@ -132,6 +140,7 @@ public:
 private:
     int m_fd;
     std::string m_path;
+    std::atomic<bool> m_unsynced{false};
 };
 
 class PosixFileSystem final : public FileSystem

@@ -515,6 +515,37 @@ Status Table::readRecord(std::uint32_t recno, std::string& out)
                                                       " is out of range in \"" + m_path + "\"");
     }
     out.resize(m_recordLength);
+    if (!m_options.exclusive) {
+        // Read one after another, the records come from one read of the file made a moment
+        // ago: as if the cursor had come to them then. Any change or lock of this process
+        // drops it, and a record this process has locked cannot change under it meanwhile.
+        const auto now = std::chrono::steady_clock::now();
+        if (recno >= m_aheadFirst && recno < m_aheadFirst + m_aheadCount && now - m_aheadAt < kAheadAge) {
+            std::memcpy(out.data(), m_ahead.data() + std::size_t(recno - m_aheadFirst) * m_recordLength,
+                        m_recordLength);
+            m_lastRead = recno;
+            return {};
+        }
+        if (recno == m_lastRead + 1 && recno < m_count) {
+            const std::uint32_t n = std::min<std::uint32_t>(
+                m_count - recno + 1, std::max<std::uint32_t>(1, std::uint32_t(kAheadBytes / m_recordLength)));
+            m_ahead.resize(std::size_t(n) * m_recordLength);
+            std::size_t got = 0;
+            Status s = m_io->read(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength,
+                                  m_ahead.data(), m_ahead.size(), &got);
+            if (!s)
+                return s;
+            m_aheadFirst = recno;
+            m_aheadCount = std::uint32_t(got / m_recordLength);
+            m_aheadAt = now;
+            m_lastRead = recno;
+            if (m_aheadCount == 0)
+                return corrupt(Code::TableCorrupt, m_path, "record " + std::to_string(recno) + " is cut short");
+            std::memcpy(out.data(), m_ahead.data(), m_recordLength);
+            return {};
+        }
+        m_lastRead = recno;
+    }
     std::size_t got = 0;
     Status s = m_io->read(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength,
                           out.data(), m_recordLength, &got);
@@ -912,19 +943,31 @@ Result<bool> Table::lockHeaderShared()
     return true;
 }
 
+Status Table::recordInUse(std::uint32_t recno) const
+{
+    return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path +
+                                          "\" is in use by another user");
+}
+
+Result<bool> Table::lockForWrite(std::uint32_t recno)
+{
+    if (m_options.exclusive || m_locks->processHoldsRecord(recno))
+        return false;
+    Result<bool> got = m_locks->lockRecord(recno);
+    if (!got)
+        return got.status();
+    if (!*got)
+        return recordInUse(recno);
+    return true;
+}
+
 Status Table::lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                           std::uint32_t length)
 {
-    bool autoLock = false;
-    if (!m_options.exclusive && !m_locks->processHoldsRecord(recno)) {
-        Result<bool> got = m_locks->lockRecord(recno);
-        if (!got)
-            return got.status();
-        if (!*got)
-            return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
-                                                  m_path + "\" is in use by another user");
-        autoLock = true;
-    }
+    Result<bool> locked = lockForWrite(recno);
+    if (!locked)
+        return locked.status();
+    const bool autoLock = *locked;
     Status s = m_io->write(std::uint64_t(m_headerLength) +
                                std::uint64_t(recno - 1) * m_recordLength + offset,
                            bytes + offset, length);
@@ -944,6 +987,7 @@ Status Table::noteIndex(const Status& s)
 Status Table::writeRecord(std::uint32_t recno, const std::string& before, const std::string& after,
                           bool* written)
 {
+    dropReadAhead();
     if (written)
         *written = false;
     Status s = ensureWritable();
@@ -957,16 +1001,10 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
     if (m_index && !m_options.exclusive) {
         // Other processes read the index while it changes: the record's lock is held from
         // the new keys going in until the old ones are out (see durability.h).
-        bool autoLock = false;
-        if (!m_locks->processHoldsRecord(recno)) {
-            Result<bool> got = m_locks->lockRecord(recno);
-            if (!got)
-                return got.status();
-            if (!*got)
-                return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" +
-                                                      m_path + "\" is in use by another user");
-            autoLock = true;
-        }
+        Result<bool> locked = lockForWrite(recno);
+        if (!locked)
+            return locked.status();
+        const bool autoLock = *locked;
         auto unlock = [&] {
             if (autoLock)
                 (void)m_locks->unlockRecord(recno);
@@ -1001,6 +1039,7 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
 
 Status Table::writeField(std::uint32_t recno, const std::string& record, int field)
 {
+    dropReadAhead();
     Status s = ensureWritable();
     if (s)
         s = noteChanging();
@@ -1018,6 +1057,7 @@ Status Table::writeField(std::uint32_t recno, const std::string& record, int fie
 
 Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
 {
+    dropReadAhead();
     if (appended)
         *appended = 0;
     Status s = ensureWritable();
@@ -1070,6 +1110,7 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
 
 Status Table::setDeleted(std::uint32_t recno, bool deleted, bool* written)
 {
+    dropReadAhead();
     if (written)
         *written = false;
     std::string before;
@@ -1487,6 +1528,7 @@ Status Table::mendIndex()
 
 Status Table::lockRecord(std::uint32_t recno)
 {
+    dropReadAhead();
     if (recno == 0 || recno > m_count) {
         Status s = recordCount().status();
         if (!s)
@@ -1501,8 +1543,7 @@ Status Table::lockRecord(std::uint32_t recno)
     if (!got)
         return got.status();
     if (!*got)
-        return Status(Code::RecordLocked, "record " + std::to_string(recno) + " of \"" + m_path +
-                                              "\" is in use by another user");
+        return recordInUse(recno);
     return {};
 }
 
@@ -1513,6 +1554,7 @@ Status Table::unlockRecord(std::uint32_t recno)
 
 Status Table::lockFile()
 {
+    dropReadAhead();
     if (m_options.exclusive)
         return {};
     Result<bool> got = m_locks->lockFile();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,8 +99,11 @@ public:
     std::uint32_t knownCount() const { return m_count; }
 
     // Raw record bytes (deletion byte first). Record numbers 1..count, else
-    // Code::RecordOutOfRange.
+    // Code::RecordOutOfRange. Shared: records read one after another come from one read of
+    // the file made at most a few milliseconds before (dropped by every change or lock of
+    // this process, and by dropReadAhead()).
     Status readRecord(std::uint32_t recno, std::string& out);
+    void dropReadAhead() { m_aheadCount = 0; }
     // The value of field `field` of a record's bytes; a memo is read from the memo file.
     Result<Value> decodeField(const std::string& record, int field);
     // Puts `value` into field `field` of `record` (a memo value is written to the memo file
@@ -205,6 +209,11 @@ private:
     // The header lock of a shared table: true when taken here (to be released), false for an
     // exclusive table, which needs none; Code::FileLocked while another user holds it.
     Result<bool> lockHeaderShared();
+    // The record's lock for a write of a shared table: true when taken here (to be released),
+    // false when exclusive or already held in this process; Code::RecordLocked when another
+    // process holds it.
+    Result<bool> lockForWrite(std::uint32_t recno);
+    Status recordInUse(std::uint32_t recno) const; // Code::RecordLocked naming the record
     Status lockedWrite(std::uint32_t recno, const char* bytes, std::uint32_t offset,
                        std::uint32_t length);
     bool memoPicture(int field) const;
@@ -234,6 +243,14 @@ private:
     bool m_loaded = false;
     bool m_headerDirty = false; // count not yet written (exclusive use)
     bool m_changing = false;    // the mark of pending changes is on the disk
+    // Shared: the records m_aheadFirst.. read in one go at m_aheadAt (see readRecord).
+    static constexpr std::size_t kAheadBytes = 32 * 1024;
+    static constexpr std::chrono::milliseconds kAheadAge{2};
+    std::string m_ahead;
+    std::uint32_t m_aheadFirst = 0;
+    std::uint32_t m_aheadCount = 0;
+    std::uint32_t m_lastRead = 0;
+    std::chrono::steady_clock::time_point m_aheadAt;
     bool m_mend = false;        // found the mark of a process that died: rebuild the index
     std::string m_blank;        // a blank record and the end-of-file mark, for appends
     int m_nullFlagsField = -1;

@@ -11,6 +11,7 @@
 
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
+#include "shared/store/tests/test_dir.h"
 
 namespace fs = std::filesystem;
 using namespace zep::store;
@@ -31,14 +32,7 @@ struct TempDir {
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
-FieldDesc field(const char* name, char type, int len, int dec = 0) {
-    FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(len);
-    f.decimals = static_cast<std::uint8_t>(dec);
-    return f;
-}
+using zep::store::testing::field;
 
 // An absence-piece-like table with the kinds of keys the program's tags use.
 const std::vector<IndexTagDef> kTags = {

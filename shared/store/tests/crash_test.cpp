@@ -29,16 +29,8 @@ namespace zep::store
 namespace
 {
 
+using testing::field;
 using testing::TempDir;
-
-FieldDesc field(const char* name, char type, int len)
-{
-    FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(len);
-    return f;
-}
 
 const std::vector<IndexTagDef> kTags = {{"KOD", "str(kod,8)", "", false},
                                         {"NAZWA", "upper(nazwa)", "", false}};
@@ -205,11 +197,12 @@ std::set<int> runAndKill(const std::function<void(const std::function<void(int)>
     return reported;
 }
 
-TEST(Crash, SharedAppendsAndReplacesKilledAtRandomMoments)
+// Six rounds of a writer from `write(table, first number, done)` killed after a random delay
+// of `minUs`..`maxUs`; after each the table is checked. Gives the numbers reported written.
+std::set<int> killRounds(const std::string& path, bool exclusive, unsigned seed, int minUs, int maxUs,
+                         const std::function<void(Cursor&, int, const std::function<void(int)>&)>& write)
 {
-    TempDir dir;
-    const std::string path = makeTable(dir);
-    std::mt19937 rng(13);
+    std::mt19937 rng(seed);
     std::set<int> reported;
     int next = 1;
     for (int round = 0; round < 6; ++round) {
@@ -217,36 +210,48 @@ TEST(Crash, SharedAppendsAndReplacesKilledAtRandomMoments)
         const int from = next;
         std::set<int> got = runAndKill(
             [&](const std::function<void(int)>& done) {
-                auto t = openIndexed(path, false);
+                auto t = openIndexed(path, exclusive);
                 if (!t)
                     ::_exit(2);
                 Cursor c(t);
-                for (int k = from;; ++k) {
-                    if (!writeRecord(c, k))
-                        ::_exit(3);
-                    done(k);
-                    // Rename an earlier record: its name key moves.
-                    if (c.go(std::max<std::uint32_t>(1, c.recno() / 2)) && c.lockRecord()) {
-                        Result<Value> kod = c.get("KOD");
-                        if (kod && !kod->isNull())
-                            (void)c.replace("NAZWA", name(int(kod->number()), true));
-                        (void)c.unlockRecord();
-                    }
-                }
+                write(c, from, done);
             },
-            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 30000)(rng)));
+            std::chrono::microseconds(std::uniform_int_distribution<int>(minUs, maxUs)(rng)));
         reported.insert(got.begin(), got.end());
-        // Numbers go on past whatever the killed writer may have started.
-        next = (got.empty() ? from : *got.rbegin()) + 2;
         const std::string wrong = check(path, reported, true);
-        ASSERT_EQ(wrong, "");
-        // The records appended but not reported carry numbers no later round reuses.
+        EXPECT_EQ(wrong, "");
+        if (!wrong.empty())
+            break;
+        // Numbers go on past whatever the killed writer may have started: one number per
+        // record, so past every number this round may have put in the table.
         auto t = openIndexed(path, false);
-        ASSERT_TRUE(t);
+        if (!t)
+            break;
         Result<std::uint32_t> count = t->recordCount();
-        ASSERT_TRUE(count);
-        next = std::max<int>(next, int(*count) + 2);
+        next = from + int(count ? *count : 0) + 2;
     }
+    return reported;
+}
+
+TEST(Crash, SharedAppendsAndReplacesKilledAtRandomMoments)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    std::set<int> reported =
+        killRounds(path, false, 13, 2000, 30000, [](Cursor& c, int from, const std::function<void(int)>& done) {
+            for (int k = from;; ++k) {
+                if (!writeRecord(c, k))
+                    ::_exit(3);
+                done(k);
+                // Rename an earlier record: its name key moves.
+                if (c.go(std::max<std::uint32_t>(1, c.recno() / 2)) && c.lockRecord()) {
+                    Result<Value> kod = c.get("KOD");
+                    if (kod && !kod->isNull())
+                        (void)c.replace("NAZWA", name(int(kod->number()), true));
+                    (void)c.unlockRecord();
+                }
+            }
+        });
     EXPECT_GT(reported.size(), 6u);
 }
 
@@ -254,42 +259,22 @@ TEST(Crash, ExclusiveWritesWithFlushesKilledAtRandomMoments)
 {
     TempDir dir;
     const std::string path = makeTable(dir);
-    std::mt19937 rng(7);
-    std::set<int> reported;
-    int next = 1;
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE(round);
-        const int from = next;
-        std::set<int> got = runAndKill(
-            [&](const std::function<void(int)>& done) {
-                auto t = openIndexed(path, true);
-                if (!t)
-                    ::_exit(2);
-                Cursor c(t);
-                std::vector<int> pending;
-                for (int k = from;; ++k) {
-                    if (!writeRecord(c, k))
-                        ::_exit(3);
-                    pending.push_back(k);
-                    if (pending.size() == 25) {
-                        if (!c.flush())
-                            ::_exit(4);
-                        for (int p : pending)
-                            done(p);
-                        pending.clear();
-                    }
+    std::set<int> reported =
+        killRounds(path, true, 7, 3000, 40000, [](Cursor& c, int from, const std::function<void(int)>& done) {
+            std::vector<int> pending;
+            for (int k = from;; ++k) {
+                if (!writeRecord(c, k))
+                    ::_exit(3);
+                pending.push_back(k);
+                if (pending.size() == 25) {
+                    if (!c.flush())
+                        ::_exit(4);
+                    for (int p : pending)
+                        done(p);
+                    pending.clear();
                 }
-            },
-            std::chrono::microseconds(std::uniform_int_distribution<int>(3000, 40000)(rng)));
-        reported.insert(got.begin(), got.end());
-        const std::string wrong = check(path, reported, true);
-        ASSERT_EQ(wrong, "");
-        auto t = openIndexed(path, false);
-        ASSERT_TRUE(t);
-        Result<std::uint32_t> count = t->recordCount();
-        ASSERT_TRUE(count);
-        next = std::max<int>(from + int(got.size()), int(*count) + 2) + 100;
-    }
+            }
+        });
     EXPECT_FALSE(reported.empty());
 }
 

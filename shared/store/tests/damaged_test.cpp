@@ -21,6 +21,7 @@ namespace
 {
 
 using testing::readBytes;
+using testing::field;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -144,6 +145,14 @@ TEST(DamagedContainer, CatalogueFieldsOfAnotherTypeAreAnErrorAtOpen)
     EXPECT_EQ(db.status().code(), Code::TableCorrupt);
     EXPECT_NE(db.status().message().find("KADRY.DBC"), std::string::npos) << db.status().message();
     EXPECT_NE(db.status().message().find("OBJECTID"), std::string::npos) << db.status().message();
+    // A name field marked binary.
+    bytes[32 + 11] = 'I';
+    ASSERT_EQ(bytes.substr(32 + 3 * 32, 10), std::string("OBJECTNAME"));
+    bytes[32 + 3 * 32 + 18] = 0x04;
+    writeBytes(path, bytes);
+    db = Database::open(path, false);
+    ASSERT_FALSE(db);
+    EXPECT_NE(db.status().message().find("OBJECTNAME"), std::string::npos) << db.status().message();
 }
 
 TEST(DamagedContainer, AContainerWorksOnTheFileSystemItIsGiven)
@@ -172,15 +181,6 @@ TEST(DamagedTable, NumbersOfNineteenAndTwentyDigitsReadAsTheirValue)
         ASSERT_EQ(v.kind(), Value::Kind::Number);
         EXPECT_DOUBLE_EQ(v.number(), want);
     }
-}
-
-FieldDesc field(const char* name, char type, int len)
-{
-    FieldDesc f;
-    f.name = name;
-    f.type = type;
-    f.length = static_cast<std::uint8_t>(len);
-    return f;
 }
 
 // KOD 1..n with memos, every third deleted, a tag on KOD.
@@ -322,6 +322,51 @@ TEST(ForeignIndex, DateTimeKeysAndForConditionsOpenWithEveryTag)
     ASSERT_TRUE(c.go(2));
     ASSERT_TRUE(c.replace("FACILITY", "Audio"));
     EXPECT_EQ(order(2), (std::vector<std::uint32_t>{3, 2, 1}));
+}
+
+} // namespace
+} // namespace zep::store
+
+namespace zep::store
+{
+namespace
+{
+
+TEST(IndexChanges, TakingOutAKeyThatMakesItsLeafLongerSplitsTheLeaf)
+{
+    // Around each middle key the neighbours share little with each other but much with it:
+    // taking it out makes the next key's stored part longer than the bytes freed.
+    TempDir dir;
+    const std::string path = dir.file("T.CDX");
+    auto f = CdxFile::create(path);
+    ASSERT_TRUE(f);
+    CdxTagSpec spec;
+    spec.name = "K";
+    spec.expression = "k";
+    spec.keyLength = 12;
+    CdxKeyBatch batch(12);
+    std::vector<std::string> middle;
+    std::uint32_t rec = 0;
+    for (char a = 'A'; a <= 'Z'; ++a)
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            const std::string x{a, b};
+            batch.add(x + "A", ++rec);
+            middle.push_back(x + "AB");
+            batch.add(middle.back(), ++rec);
+            batch.add(x + "AB      X", ++rec);
+        }
+    ASSERT_TRUE((*f)->addTag(spec, std::move(batch)));
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        std::string key = middle[i];
+        key.resize(12, ' ');
+        Status s = (*f)->remove("K", key, std::uint32_t(3 * i + 2));
+        ASSERT_TRUE(s) << i << ": " << s.message();
+    }
+    ASSERT_TRUE((*f)->verify());
+    f->reset();
+    auto again = CdxFile::open(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->verify());
 }
 
 } // namespace

@@ -256,6 +256,9 @@ TEST_F(TwoProcesses, EachSeesTheOthersFlushedWrites)
     ASSERT_TRUE(c->goTop());
     peer.send();
     ASSERT_EQ(peer.receive(), '.');
+    // The record as read when the cursor came to it, until it moves or is read again.
+    EXPECT_NE(c->get("NAZWISKO")->text().substr(0, 11), "Wiśniewska");
+    ASSERT_TRUE(c->refresh());
     EXPECT_EQ(c->get("NAZWISKO")->text().substr(0, 11), "Wiśniewska");
     EXPECT_EQ(c->get("UWAGI")->text(), "notatka");
     EXPECT_EQ(*c->recordCount(), 5u);

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "shared/store/field.h"
+
 namespace zep::store::testing
 {
 
@@ -30,6 +32,17 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A field description for a new table (offsets are computed by the table).
+inline FieldDesc field(const char* name, char type, int length, int decimals = 0)
+{
+    FieldDesc f;
+    f.name = name;
+    f.type = type;
+    f.length = static_cast<std::uint8_t>(length);
+    f.decimals = static_cast<std::uint8_t>(decimals);
+    return f;
+}
 
 inline std::string readBytes(const std::string& path)
 {
