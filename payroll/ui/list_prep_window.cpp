@@ -1,7 +1,8 @@
 #include "payroll/ui/list_prep_window.h"
 
+#include "payroll/ui/definition_windows.h"
+#include "payroll/ui/get_sz.h"
 #include "personnel/day_count.h"
-#include "personnel/ui/later.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/pubvars.h"
 #include "shell/open_all.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace zep::payroll {
 
@@ -139,13 +142,26 @@ new_list::new_list(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     connect(zeroing, &QPushButton::clicked, this, &new_list::zero);
     connect(run, &QPushButton::clicked, this, [this] { calculate(); });
     connect(end, &QPushButton::clicked, this, &new_list::reject);
-    connect(individual, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Składniki indywidualne")); });
-    connect(pickS, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Szablony składników")); });
-    connect(pickP, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Szablony pracowników")); });
-    for (auto [b, what] : {std::pair{pickA, "Algorytmy"}, std::pair{pickR, "Parametry"}})
-        connect(b, &QPushButton::clicked, this, [this, what] {
+    connect(individual, &QPushButton::clicked, this,
+            [this] { open_def_ind(m_szS->text().trimmed(), m_szP->text().trimmed()); });
+    for (auto [b, type, field] : {std::tuple{pickS, TemplateType::Components, m_szS},
+                                  std::tuple{pickP, TemplateType::Employees, m_szP}})
+        connect(b, &QPushButton::clicked, this, [this, b = b, type = type, field = field] {
+            // The picker opens below its button and leaves its choice in glob_kod.
+            if (!pub().declared(QStringLiteral("glob_kod")))
+                pub().declare(QStringLiteral("glob_kod"), QString());
+            pub().set(QStringLiteral("glob_kod"), QString());
+            const QPoint at = b->mapToGlobal(QPoint(0, b->height()));
+            get_sz picker(type, at.y(), at.x(), m_areas, this);
+            picker.exec();
+            const QString chosen = pub().text(QStringLiteral("glob_kod")).trimmed();
+            if (!chosen.isEmpty())
+                field->setText(chosen);
+        });
+    for (auto [b, open] : {std::pair{pickA, &open_def_alg}, std::pair{pickR, &open_def_par}})
+        connect(b, &QPushButton::clicked, this, [this, open = open] {
             if (SharedTables(pub()).open_alg(number(m_alg), number(m_par)))
-                notThereYet(QString::fromLatin1(what));
+                open();
         });
 
     setForm(formOfCurrentList(m_areas));

@@ -1,6 +1,7 @@
 #include "payroll/ui/payroll_lists_window.h"
 
 #include "payroll/list_close.h"
+#include "payroll/ui/definition_windows.h"
 #include "payroll/ui/list_prep_window.h"
 #include "personnel/ui/descending_rows.h"
 #include "personnel/ui/later.h"
@@ -371,9 +372,9 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     connect(m_btExp, &QPushButton::clicked, this, &zep_licz::exportSelected);
     connect(m_btDr, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Wydrukuj listę")); });
     connect(m_btDeks, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Dekretacja dla LUN")); });
-    connect(command1, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Składniki płac")); });
-    connect(command2, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Algorytmy")); });
-    connect(command3, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Parametry")); });
+    connect(command1, &QPushButton::clicked, this, [] { open_def_skl(); });
+    connect(command2, &QPushButton::clicked, this, [] { open_def_alg(); });
+    connect(command3, &QPushButton::clicked, this, [] { open_def_par(); });
     connect(command4, &QPushButton::clicked, this, [this] { typ_day::run(this); });
     connect(end, &QPushButton::clicked, this, &zep_licz::close);
 
@@ -652,9 +653,7 @@ void zep_licz::exportSelected()
 
 void zep_licz::prepare()
 {
-    for (const char* name : {"skl_obj", "par_obj", "alg_obj"})
-        if (QWidget* w = handles().window(QString::fromLatin1(name)))
-            w->close();
+    close_definition_windows();
     store::Cursor* lst = m_areas.cursor("LST");
     if (lst) {
         if (!m_openRecno || !lst->go(m_openRecno)) {
