@@ -1,6 +1,7 @@
 #include "payroll/ui/payroll_lists_window.h"
 
 #include "payroll/list_close.h"
+#include "payroll/list_posting.h"
 #include "payroll/ui/definition_windows.h"
 #include "payroll/ui/list_prep_window.h"
 #include "personnel/ui/descending_rows.h"
@@ -8,6 +9,7 @@
 #include "personnel/ui/typ_day.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -319,7 +322,7 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     m_labPlk->setObjectName(QStringLiteral("lab_plk"));
     m_btDeks = button(this, QStringLiteral("Dekretacja dla LUN"), "bt_deks");
     m_btDeks->setEnabled(false);
-    auto* chZb = new QCheckBox(QStringLiteral("dekr.zbiorcza"), this);
+    auto* chZb = m_chZb = new QCheckBox(QStringLiteral("dekr.zbiorcza"), this);
     chZb->setObjectName(QStringLiteral("ch_zb"));
     chZb->setChecked(true);
     controls->addWidget(btRob, 0, 0);
@@ -371,7 +374,7 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     connect(m_btRej, &QPushButton::clicked, this, &zep_licz::closeSelected);
     connect(m_btExp, &QPushButton::clicked, this, &zep_licz::exportSelected);
     connect(m_btDr, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Wydrukuj listę")); });
-    connect(m_btDeks, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Dekretacja dla LUN")); });
+    connect(m_btDeks, &QPushButton::clicked, this, &zep_licz::postSelected);
     connect(command1, &QPushButton::clicked, this, [] { open_def_skl(); });
     connect(command2, &QPushButton::clicked, this, [] { open_def_alg(); });
     connect(command3, &QPushButton::clicked, this, [] { open_def_par(); });
@@ -649,6 +652,40 @@ void zep_licz::exportSelected()
         return;
     }
     dialogs().message(target, QStringLiteral("Gotowe..."), 0, 4000);
+}
+
+void zep_licz::postSelected()
+{
+    if (!m_hasList || !m_list.closed)
+        return;
+    if (!yes(QStringLiteral("Wysłać dekrety dotyczące listy: ") + listCaption(m_list), QStringLiteral("?")))
+        return;
+    const QString path = fun_pth(textOr(QStringLiteral("std_deks"), QStringLiteral("c:\\dekrety"))) +
+                         postingFileName(m_list.open.year, m_list.open.month);
+    const QString local = localPath(path);
+    // Every list of a month shares the file: one already there is added to or replaced only
+    // as the user says.
+    bool add = false;
+    if (QFile::exists(local)) {
+        const Answer a = dialogs().message(QStringLiteral("Plik ") + path +
+                                               QStringLiteral(" zawiera już dekrety innej listy z tego miesiąca.\n"
+                                                              "Dopisać do niego dekrety tej listy? "
+                                                              "(Nie - zastąpić plik)"),
+                                           QStringLiteral("?"), 3 + 32);
+        if (a != Answer::Yes && a != Answer::No)
+            return;
+        add = a == Answer::Yes;
+    }
+    std::vector<Posting> postings =
+        detailedPostings(m_areas, m_list, textOr(QStringLiteral("std_prac"), QStringLiteral("230-0000")));
+    if (m_chZb->isChecked())
+        postings = aggregatedPostings(postings, m_list);
+    QString error;
+    if (!writePostingFile(local, postings, add, &error)) {
+        reportStatus(store::Status(store::Code::WriteFailed, error.toStdString()), path);
+        return;
+    }
+    dialogs().message(QStringLiteral("Gotowe..."), path, 0, 4000);
 }
 
 void zep_licz::prepare()

@@ -47,6 +47,7 @@ public:
     void startCorrection();       // right click in Grid4
     void finishCorrection();      // focus leaves pole_ed
     void exportSelected();        // "Eksport listy do pliku "
+    void postSelected();          // "Dekretacja dla LUN"
     void prepare();               // "Wykonaj naliczenia"
 
     const ShownList& shown() const { return m_list; }
@@ -96,6 +97,7 @@ private:
     QPushButton* m_btDeks = nullptr;
     QCheckBox* m_chS = nullptr;
     QCheckBox* m_chW = nullptr;
+    QCheckBox* m_chZb = nullptr;
 
     ShownList m_list;
     bool m_hasList = false;
