@@ -74,7 +74,8 @@ std::vector<Posting> detailedPostings(store::Session& session, const ShownList& 
     std::vector<Posting> out;
     auto rows = ownCursor(session, "A_SKL", 1);
     auto prac = ownCursor(session, "PRAC", 1);
-    auto dz = ownCursor(session, "DZ", 1);
+    // Without the departments every department account reads blank.
+    auto dz = session.cursor("DZ") ? ownCursor(session, "DZ", 1) : nullptr;
     auto skl = ownCursor(session, "SKL", 1);
     if (!rows || !skl)
         return out;

@@ -5,6 +5,7 @@
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
+#include "shared/store/table.h"
 #include "testsupport/qt_app.h"
 
 #include <QColor>
@@ -203,6 +204,40 @@ TEST_F(ListsWindow, AnEmployeesLinesGoToASpreadsheetNamedAfterTheList)
         EXPECT_TRUE(bytes.contains(name)) << name;
     EXPECT_EQ(shown.shown.back().title, "Gotowe...");
     EXPECT_EQ(shown.shown.back().timeoutMs, 4000);
+}
+
+TEST_F(ListsWindow, ASecondListOfTheMonthIsPostedIntoTheFileOnlyAsTheUserSays)
+{
+    pub().declare(QStringLiteral("std_deks"), folder.path());
+    store::Cursor& skl = cursor("SKL");
+    for ((void)skl.goTop(); !skl.eof(); (void)skl.skip())
+        ASSERT_TRUE(skl.replace("KONTO", text("402-0001-000001")));
+    zep_licz w(session());
+    for (int closing = 0; closing < 2; ++closing) {
+        w.selectOpen(0); // LP02, then LP01
+        shown.answers = {Answer::Yes};
+        w.closeSelected();
+    }
+    const QString file = folder.path() + QStringLiteral("/LP170331.LUN");
+    auto rows = [&] {
+        auto t = store::Table::open(file.toStdString(), {false, true});
+        return t ? int(*(*t)->recordCount()) : -1;
+    };
+    w.selectClosed(0);
+    shown.answers = {Answer::Yes};
+    w.postSelected();
+    EXPECT_EQ(shown.shown.back().title, folder.path() + QStringLiteral("\\LP170331.LUN"));
+    EXPECT_EQ(rows(), 4); // aggregated: the component's account, each employee's settlement
+    w.selectClosed(1);
+    shown.answers = {Answer::Yes, Answer::Cancel};
+    w.postSelected();
+    EXPECT_EQ(rows(), 4);
+    shown.answers = {Answer::Yes, Answer::Yes};
+    w.postSelected();
+    EXPECT_EQ(rows(), 8);
+    shown.answers = {Answer::Yes, Answer::No};
+    w.postSelected();
+    EXPECT_EQ(rows(), 4);
 }
 
 } // namespace
