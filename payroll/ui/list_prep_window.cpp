@@ -2,7 +2,7 @@
 
 #include "payroll/ui/definition_windows.h"
 #include "payroll/ui/get_sz.h"
-#include "personnel/day_count.h"
+#include "personnel/ui/rebuild_progress.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/pubvars.h"
 #include "shell/open_all.h"
@@ -56,7 +56,7 @@ new_list::new_list(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     setEscClose(EscClose::Always);
 
     m_hooks.openSets = [](int alg, int par) { return SharedTables(pub()).open_alg(alg, par); };
-    m_hooks.rebuildDays = [this](int fromYear) { return personnel::check_days(m_areas, fromYear); };
+    m_hooks.rebuildDays = [this](int fromYear) { return check_days_shown(m_areas, fromYear, this); };
 
     auto* layout = new QVBoxLayout(this);
     m_newLabel = new QLabel(QStringLiteral("NOWA LISTA"), this);

@@ -242,8 +242,8 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     m_grid2 = grid(this, "Grid2", m_closed);
     for (QTableView* g : {m_grid1, m_grid2}) {
         const bool closed = g == m_grid2;
-        const std::vector<int> widths = closed ? std::vector<int>{40, 38, 72, 58, 150, 38, 72, 72, 62, 55, 55}
-                                               : std::vector<int>{40, 38, 72, 58, 150, 38, 72, 62, 55, 55};
+        const std::vector<int> widths = closed ? std::vector<int>{40, 42, 80, 62, 130, 42, 80, 80, 66, 62, 62}
+                                               : std::vector<int>{40, 42, 80, 62, 130, 42, 80, 66, 62, 62};
         for (std::size_t c = 0; c < widths.size(); ++c)
             g->setColumnWidth(int(c), widths[c]);
     }
