@@ -274,6 +274,53 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
     return removed ? MoveResult::Done : MoveResult::Failed;
 }
 
+int settleInterruptedMoves(store::Session& session)
+{
+    auto lst = ownCursor(session, "LST", 1);
+    auto lss = ownCursor(session, "LSS", 1);
+    auto alst = ownCursor(session, "A_LST", 2);
+    auto askl = ownCursor(session, "A_SKL", 1);
+    if (!lst || !lss || !alst || !askl)
+        return 0;
+    struct Twin {
+        OpenList open;
+        ClosedList stamp;
+        std::uint32_t header = 0;
+    };
+    std::vector<Twin> twins;
+    for ((void)lst->goTop(); !lst->eof(); (void)lst->skip()) {
+        const OpenList open{whole(*lst, "ROK"), whole(*lst, "MIESIAC"), textOf(*lst, "SYMBOL")};
+        const QDate dataRej = dateOf(*lst, "DATA_REJ");
+        const QString godzina = textOf(*lst, "GODZINA");
+        // Archived headers of that year, month and symbol (tag 2: status, year, month, symbol).
+        auto archived = keyRange(*alst, QStringLiteral(" ") + openKey(open), [&] {
+            return textOf(*alst, "STATUS").trimmed().isEmpty() && sameOpen(*alst, open);
+        });
+        if (!archived)
+            continue;
+        for (std::uint32_t recno : *archived) {
+            if (!alst->go(recno) || dateOf(*alst, "DATA_REJ") != dataRej || textOf(*alst, "GODZINA") != godzina)
+                continue;
+            twins.push_back({open, {dateOf(*alst, "DATA"), textOf(*alst, "GODZ"), whole(*alst, "NUM_EWID")}, recno});
+        }
+    }
+    int settled = 0;
+    for (const Twin& t : twins) {
+        HeldHeader header;
+        if (header.take(*lst, openKey(t.open)) != MoveResult::Done)
+            continue;
+        auto openRows = keyRange(*lss, openKey(t.open), [&] { return sameOpen(*lss, t.open); });
+        auto closedRows = keyRange(*askl, stampKey(t.stamp), [&] { return sameStamp(*askl, t.stamp); });
+        if (!openRows || !closedRows || openRows->size() != closedRows->size())
+            continue; // not a copy of this list: left as it stands
+        if (deleteRecords(askl->table(), *closedRows) && deleteRecords(alst->table(), {t.header}))
+            ++settled;
+    }
+    if (settled)
+        (void)session.flushAll();
+    return settled;
+}
+
 MoveResult deleteOpenList(store::Session& session, const OpenList& list)
 {
     auto lst = ownCursor(session, "LST", 1);

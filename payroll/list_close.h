@@ -46,6 +46,13 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
 // Refused (with a message) while an open list of the same year, month and symbol exists.
 MoveResult reopenList(store::Session& session, const ClosedList& list);
 
+// A move cut short after its new header was written (the program or the machine stopped)
+// leaves the list both open and closed: an open and an archived header of one year, month
+// and symbol made at the same moment (DATA_REJ, GODZINA), with as many rows each. The
+// archived copy is dropped, so the list stays open and whole, to be closed again. Gives the
+// number of lists settled so.
+int settleInterruptedMoves(store::Session& session);
+
 // Deletes the open list's header and rows.
 MoveResult deleteOpenList(store::Session& session, const OpenList& list);
 

@@ -1,5 +1,6 @@
 #include "payroll/list_close.h"
 #include "payroll/list_prep.h"
+#include "payroll/list_records.h"
 #include "payroll/list_rows.h"
 #include "payroll/tests/payroll_fixture.h"
 
@@ -381,6 +382,35 @@ TEST_F(ListMoves, AMoveThatCannotHoldTheArchiveLeavesTheListOpenAndWhole)
     EXPECT_EQ(count("LSS"), 8);
     EXPECT_EQ(count("A_LST"), 0);
     EXPECT_EQ(count("A_SKL"), 0);
+}
+
+TEST_F(ListMoves, AMoveCutShortAfterItsNewHeaderLeavesTheListOpenAndWhole)
+{
+    // A close stopped after the archived header was written: rows and header in both places.
+    ASSERT_EQ(closeList(session(), lp03(), kMarch15), MoveResult::Done);
+    store::Cursor& askl = cursor("A_SKL");
+    for ((void)askl.goTop(); !askl.eof(); (void)askl.skip())
+        ASSERT_NE(copyRecord(askl.table(), askl.recno(), cursor("LSS").table(),
+                             {"ROK", "MIESIAC", "SYMBOL", "DATA_REJ", "GODZINA", "POZ_P", "KOD_P", "POZ_S", "KOD_S",
+                              "WARTOSC"}),
+                  0u);
+    store::Cursor& alst = cursor("A_LST");
+    ASSERT_TRUE(alst.goTop());
+    ASSERT_NE(copyRecord(alst.table(), alst.recno(), cursor("LST").table(),
+                         {"ROK", "MIESIAC", "SYMBOL", "NAZWA", "DATA_REJ", "GODZINA"}, {{"STATUS", "N"}}),
+              0u);
+    // Another closed list of that name, made at another time, is not a copy.
+    addRecord(alst, {{"ROK", 2017}, {"MIESIAC", 3}, {"SYMBOL", text("LP03")}, {"NUM_EWID", 7},
+                     {"DATA_REJ", store::Date{2017, 2, 1}}});
+
+    EXPECT_EQ(settleInterruptedMoves(session()), 1);
+    EXPECT_EQ(count("LST"), 1);
+    EXPECT_EQ(count("LSS"), 8);
+    EXPECT_EQ(count("A_SKL"), 0);
+    EXPECT_EQ(count("A_LST"), 1);
+    EXPECT_DOUBLE_EQ(listValue(1, 2), 479.85);
+    EXPECT_EQ(settleInterruptedMoves(session()), 0);
+    EXPECT_EQ(closeList(session(), lp03(), kMarch15.addDays(1)), MoveResult::Done);
 }
 
 TEST_F(ListMoves, DeletingAndRemovingTouchOnlyTheirOwnRows)

@@ -388,6 +388,7 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     composeExportPath();
     if (store::Cursor* prac = m_areas.cursor("PRAC"))
         (void)prac->setOrder(1);
+    settleInterruptedMoves(m_areas);
     showClosedLists();
     showOpenLists();
     resize(1200, 740);
