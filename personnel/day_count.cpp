@@ -286,6 +286,8 @@ std::optional<int> countDays(store::Session& areas, const QDate& first, const QD
 {
     if (!first.isValid() || !last.isValid() || first > last)
         return 0;
+    if (!areaCursor(areas, "DAY", "il_days"))
+        return std::nullopt;
     CalendarMonths own(areas);
     CalendarMonths& months = calendars ? *calendars : own;
     const QString counted = countedKinds(type);
@@ -349,7 +351,7 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
     WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
     store::Cursor* udn = areaCursor(areas, "UDN", proc);
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    if (!udn || !prw)
+    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
         return false;
     store::Table& table = udn->table();
     if (!lockForRebuild(table, lockWaitMs))

@@ -1,4 +1,5 @@
 #include "shared/lib/xls_writer.h"
+#include "shared/store/table.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,48 @@ TEST_F(XlsWriter, RefusesWhatItCannotWriteAndLeavesNoHalfFile)
     EXPECT_FALSE(QFile::exists(file()));
     EXPECT_FALSE(writeXls(dir.filePath(QStringLiteral("no/such/folder/x.xls")), columns, rows, &error));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(XlsCursorRows, FieldsBecomeColumnsOfTheirKind)
+{
+    store::TableSpec spec;
+    std::uint32_t offset = 1;
+    auto field = [&](const char* name, char type, std::uint8_t length, std::uint8_t decimals = 0) {
+        store::FieldDesc f{name, type, offset, length, decimals, 0};
+        offset += length;
+        return f;
+    };
+    spec.fields = {field("NAZWISKO", 'C', 20), field("KWOTA", 'N', 10, 2), field("DATA", 'D', 8),
+                   field("AKT", 'L', 1)};
+    auto table = store::Table::createTemporary("T", spec);
+    ASSERT_TRUE(table);
+    store::Cursor cursor(*table);
+    ASSERT_TRUE(cursor.appendBlank());
+    ASSERT_TRUE(cursor.replace("NAZWISKO", "Gęś"));
+    ASSERT_TRUE(cursor.replace("KWOTA", 12.5));
+    ASSERT_TRUE(cursor.replace("DATA", store::Date{2017, 3, 1}));
+    ASSERT_TRUE(cursor.replace("AKT", true));
+    ASSERT_TRUE(cursor.appendBlank()); // blank: no date, no amount
+    ASSERT_TRUE(cursor.appendBlank());
+    ASSERT_TRUE(cursor.deleteRecord()); // hidden, so not exported
+
+    std::vector<XlsColumn> columns;
+    std::vector<XlsRow> rows;
+    ASSERT_TRUE(cursorRows(cursor, columns, rows));
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[1].kind, K::Number);
+    EXPECT_EQ(columns[1].decimals, 2);
+    EXPECT_EQ(columns[2].kind, K::Date);
+    EXPECT_EQ(columns[3].kind, K::Logical);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::get<QString>(rows[0][0]), QStringLiteral("Gęś")); // trailing blanks trimmed
+    EXPECT_EQ(std::get<double>(rows[0][1]), 12.5);
+    EXPECT_EQ(std::get<QDate>(rows[0][2]), QDate(2017, 3, 1));
+    EXPECT_TRUE(std::get<bool>(rows[0][3]));
+    EXPECT_FALSE(std::get<QDate>(rows[1][2]).isValid());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(rows[1][1]));
+    EXPECT_TRUE(cursor.eof());
+    EXPECT_FALSE(xlsWorkbook(columns, rows, QStringLiteral("T")).isEmpty());
 }
 
 } // namespace
