@@ -16,6 +16,7 @@
 #include "personnel/ui/personnel_targets.h"
 #include "personnel/ui/kalend.h"
 #include "personnel/ui/work_parameter_targets.h"
+#include "payroll/ui/payroll_lists_window.h"
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     zep::installSharedUiHooks();
     zep::installFtpHooks();
     zep::installToolsTargets();
+    zep::payroll::installPayrollListsTargets();
 
     zep::ShellWindow window;
     bool quitting = false;

@@ -1,0 +1,396 @@
+#include "payroll/list_close.h"
+
+#include "payroll/list_records.h"
+#include "shared/lib/conv.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/errhandle.h"
+#include "shared/lib/memfile.h"
+#include "shared/lib/record_fields.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace zep::payroll {
+
+namespace {
+
+const QString kTitleNo = QStringLiteral("Nic z tego...");
+
+// Fields that the header and the value rows carry between the open and the closed state.
+const std::vector<std::string> kHeaderFields = {"ROK",      "MIESIAC",  "SYMBOL",   "NAZWA",    "ILOSC",
+                                                "SZABL_S",  "SZABL_P",  "DATA_REJ", "GODZINA",  "ALGORYTM",
+                                                "PARAMETR", "STRONA",   "ZBIOROWKA", "DATA_L"};
+const std::vector<std::string> kRowFields = {"ROK",   "MIESIAC", "SYMBOL",  "DATA_REJ", "GODZINA",
+                                             "POZ_P", "KOD_P",   "POZ_S",   "KOD_S",    "KWOTA",
+                                             "WARTOSC", "ZUS",   "PODATEK", "RODZAJ"};
+
+int whole(store::Cursor& c, const char* field) { return int(numberOf(c, field)); }
+
+QString openKey(const OpenList& l) { return str(l.year, 4) + str(l.month, 2) + l.symbol.leftJustified(4, u' ', true); }
+QString stampKey(const ClosedList& l) { return dtoc(l.data) + l.godz.leftJustified(8, u' ', true) + str(l.numEwid, 6); }
+
+bool sameOpen(store::Cursor& c, const OpenList& l)
+{
+    return whole(c, "ROK") == l.year && whole(c, "MIESIAC") == l.month &&
+           textOf(c, "SYMBOL") == l.symbol.leftJustified(4, u' ', true);
+}
+bool sameStamp(store::Cursor& c, const ClosedList& l)
+{
+    return dateOf(c, "DATA") == l.data && textOf(c, "GODZ") == l.godz.leftJustified(8, u' ', true) &&
+           whole(c, "NUM_EWID") == l.numEwid;
+}
+
+void busy()
+{
+    dialogs().message(QStringLiteral("Ta lista płac jest właśnie zmieniana na innym stanowisku - spróbuj ponownie "
+                                     "za chwilę..."),
+                      kTitleNo, 0, 4000);
+}
+
+// The highest registration number ever given, kept in a settings file beside the archive.
+QString counterPath(const store::Table& archive)
+{
+    return QFileInfo(QString::fromStdString(archive.path())).absolutePath() + QStringLiteral("/NUM_EWID.MEM");
+}
+
+int storedCounter(const store::Table& archive)
+{
+    QFile file(counterPath(archive));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    auto entries = decodeMem(file.readAll());
+    if (!entries)
+        return 0;
+    for (const MemEntry& e : *entries)
+        if (e.name.compare(QLatin1String("NUM_EWID"), Qt::CaseInsensitive) == 0)
+            if (const double* v = std::get_if<double>(&e.value))
+                return int(*v);
+    return 0;
+}
+
+bool storeCounter(const store::Table& archive, int number)
+{
+    QString error;
+    const QByteArray bytes = encodeMem({MemEntry{QStringLiteral("NUM_EWID"), double(number), 6, 0}}, &error);
+    QSaveFile file(counterPath(archive));
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        reportStatus(store::Status(store::Code::WriteFailed, "the registration number could not be kept"),
+                     counterPath(archive));
+        return false;
+    }
+    return true;
+}
+
+// Copies `records` of `from` to `to` with `extra`; on a failure the copies made are deleted
+// again and nothing comes back.
+std::optional<std::vector<std::uint32_t>> copyRows(store::Table& from, const std::vector<std::uint32_t>& records,
+                                                   store::Table& to, const FieldValues& extra)
+{
+    std::vector<std::uint32_t> copies;
+    copies.reserve(records.size());
+    for (std::uint32_t recno : records) {
+        const std::uint32_t copy = copyRecord(from, recno, to, kRowFields, extra);
+        if (!copy) {
+            (void)deleteRecords(to, copies);
+            return std::nullopt;
+        }
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+// The header of the list being moved, found by its key and held by its record lock, so that
+// a second workstation never moves or deletes the same list at the same time.
+class HeldHeader {
+public:
+    HeldHeader() = default;
+    ~HeldHeader()
+    {
+        if (m_cursor)
+            (void)m_cursor->unlockRecord();
+    }
+    HeldHeader(const HeldHeader&) = delete;
+    HeldHeader& operator=(const HeldHeader&) = delete;
+
+    // Done when held; Refused when no header has the key any more, or (told) while another
+    // workstation holds it.
+    MoveResult take(store::Cursor& c, const QString& key)
+    {
+        store::Result<bool> found = c.seek(key.toStdString(), true);
+        if (!found || !*found)
+            return MoveResult::Refused;
+        if (!c.lockRecord()) {
+            busy();
+            return MoveResult::Refused;
+        }
+        m_cursor = &c;
+        m_recno = c.recno();
+        return MoveResult::Done;
+    }
+    std::uint32_t recno() const { return m_recno; }
+
+private:
+    store::Cursor* m_cursor = nullptr;
+    std::uint32_t m_recno = 0;
+};
+
+// Copies `records` of `from` into the table of `to` with `extra`, then checks that the key
+// range `key` of `to` holds as many rows as were copied. On any failure the copies are deleted
+// again and nothing comes back.
+std::optional<std::vector<std::uint32_t>> copyCounted(store::Table& from, const std::vector<std::uint32_t>& records,
+                                                      store::Cursor& to, const FieldValues& extra, const QString& key,
+                                                      const std::function<bool()>& same)
+{
+    auto copies = copyRows(from, records, to.table(), extra);
+    if (!copies)
+        return std::nullopt;
+    auto counted = keyRange(to, key, same);
+    if (!counted || counted->size() != records.size()) {
+        (void)deleteRecords(to.table(), *copies);
+        if (counted)
+            reportStatus(store::Status(store::Code::TableCorrupt, "the copied rows of the list do not add up"),
+                         QString::fromStdString(to.table().path()));
+        return std::nullopt;
+    }
+    return copies;
+}
+
+} // namespace
+
+int nextRegistrationNumber(store::Session& session)
+{
+    store::Cursor* alst = session.cursor("A_LST");
+    if (!alst)
+        return 0;
+    store::Cursor all(alst->sharedTable());
+    all.setShowDeleted(true);
+    int highest = storedCounter(all.table());
+    int count = 0;
+    for ((void)all.goTop(); !all.eof(); (void)all.skip()) {
+        ++count;
+        highest = std::max(highest, whole(all, "NUM_EWID"));
+    }
+    return std::max(highest, count) + 1;
+}
+
+MoveResult closeList(store::Session& session, const OpenList& list, const QDateTime& now, int* number)
+{
+    auto lst = ownCursor(session, "LST", 1);
+    auto lss = ownCursor(session, "LSS", 1);
+    auto alst = ownCursor(session, "A_LST", 1);
+    auto askl = ownCursor(session, "A_SKL", 1);
+    if (!lst || !lss || !alst || !askl)
+        return MoveResult::Failed;
+    const QString key = openKey(list);
+    HeldHeader header;
+    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
+
+    FileHold hold;
+    if (!hold.take(*alst) || !hold.take(*askl)) {
+        busy();
+        return MoveResult::Refused;
+    }
+    const int numEwid = nextRegistrationNumber(session);
+    const ClosedList stamp{now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), numEwid};
+    const FieldValues stampValues = {{"DATA", toStoreDate(stamp.data)},
+                                     {"GODZ", stamp.godz.toStdString()},
+                                     {"NUM_EWID", numEwid}};
+
+    auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
+    if (!rows)
+        return MoveResult::Failed;
+    // What the archive holds under the stamp must be what the list had.
+    auto copies = copyCounted(lss->table(), *rows, *askl, stampValues, stampKey(stamp),
+                              [&] { return sameStamp(*askl, stamp); });
+    if (!copies)
+        return MoveResult::Failed;
+    if (!storeCounter(alst->table(), numEwid)) {
+        (void)deleteRecords(askl->table(), *copies);
+        return MoveResult::Failed;
+    }
+    FieldValues headerExtra = stampValues;
+    headerExtra.emplace_back("DATA_ZAM", toStoreDate(stamp.data));
+    headerExtra.emplace_back("STATUS", "");
+    if (!copyRecord(lst->table(), headerRecno, alst->table(), kHeaderFields, headerExtra)) {
+        (void)deleteRecords(askl->table(), *copies);
+        return MoveResult::Failed;
+    }
+    // The list is closed from here on: the open rows and header go.
+    const bool removed = deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno});
+    (void)session.flushAll();
+    if (number)
+        *number = numEwid;
+    return removed ? MoveResult::Done : MoveResult::Failed;
+}
+
+MoveResult reopenList(store::Session& session, const ClosedList& list)
+{
+    auto lst = ownCursor(session, "LST", 1);
+    auto lss = ownCursor(session, "LSS", 1);
+    auto alst = ownCursor(session, "A_LST", 1);
+    auto askl = ownCursor(session, "A_SKL", 1);
+    if (!lst || !lss || !alst || !askl)
+        return MoveResult::Failed;
+    HeldHeader header;
+    if (MoveResult r = header.take(*alst, stampKey(list)); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
+    const OpenList open{whole(*alst, "ROK"), whole(*alst, "MIESIAC"), textOf(*alst, "SYMBOL")};
+
+    // Under the open tables' locks no new list of that name can appear meanwhile.
+    FileHold hold;
+    if (!hold.take(*lst) || !hold.take(*lss)) {
+        busy();
+        return MoveResult::Refused;
+    }
+    store::Result<bool> found = lst->seek(openKey(open).toStdString(), true);
+    if (!found)
+        return MoveResult::Failed;
+    if (*found) {
+        dialogs().message(QStringLiteral("Lista o takim symbolu już w tym miesiącu istnieje..."), kTitleNo, 0, 4000);
+        return MoveResult::Refused;
+    }
+    auto rows = keyRange(*askl, stampKey(list), [&] { return sameStamp(*askl, list); });
+    if (!rows)
+        return MoveResult::Failed;
+    auto copies = copyCounted(askl->table(), *rows, *lss, {}, openKey(open), [&] { return sameOpen(*lss, open); });
+    if (!copies)
+        return MoveResult::Failed;
+    if (!copyRecord(alst->table(), headerRecno, lst->table(), kHeaderFields,
+                    {{"STATUS", "N"}, {"DATA_ZAM", store::Date{}}})) {
+        (void)deleteRecords(lss->table(), *copies);
+        return MoveResult::Failed;
+    }
+    const bool removed = deleteRecords(askl->table(), *rows) && deleteRecords(alst->table(), {headerRecno});
+    (void)session.flushAll();
+    return removed ? MoveResult::Done : MoveResult::Failed;
+}
+
+int settleInterruptedMoves(store::Session& session)
+{
+    auto lst = ownCursor(session, "LST", 1);
+    auto lss = ownCursor(session, "LSS", 1);
+    auto alst = ownCursor(session, "A_LST", 2);
+    auto askl = ownCursor(session, "A_SKL", 1);
+    if (!lst || !lss || !alst || !askl)
+        return 0;
+    struct Twin {
+        OpenList open;
+        ClosedList stamp;
+        std::uint32_t header = 0;
+    };
+    std::vector<Twin> twins;
+    for ((void)lst->goTop(); !lst->eof(); (void)lst->skip()) {
+        const OpenList open{whole(*lst, "ROK"), whole(*lst, "MIESIAC"), textOf(*lst, "SYMBOL")};
+        const QDate dataRej = dateOf(*lst, "DATA_REJ");
+        const QString godzina = textOf(*lst, "GODZINA");
+        // Archived headers of that year, month and symbol (tag 2: status, year, month, symbol).
+        auto archived = keyRange(*alst, QStringLiteral(" ") + openKey(open), [&] {
+            return textOf(*alst, "STATUS").trimmed().isEmpty() && sameOpen(*alst, open);
+        });
+        if (!archived)
+            continue;
+        for (std::uint32_t recno : *archived) {
+            if (!alst->go(recno) || dateOf(*alst, "DATA_REJ") != dataRej || textOf(*alst, "GODZINA") != godzina)
+                continue;
+            twins.push_back({open, {dateOf(*alst, "DATA"), textOf(*alst, "GODZ"), whole(*alst, "NUM_EWID")}, recno});
+        }
+    }
+    int settled = 0;
+    for (const Twin& t : twins) {
+        HeldHeader header;
+        if (header.take(*lst, openKey(t.open)) != MoveResult::Done)
+            continue;
+        auto openRows = keyRange(*lss, openKey(t.open), [&] { return sameOpen(*lss, t.open); });
+        auto closedRows = keyRange(*askl, stampKey(t.stamp), [&] { return sameStamp(*askl, t.stamp); });
+        if (!openRows || !closedRows || openRows->size() != closedRows->size())
+            continue; // not a copy of this list: left as it stands
+        if (deleteRecords(askl->table(), *closedRows) && deleteRecords(alst->table(), {t.header}))
+            ++settled;
+    }
+    if (settled)
+        (void)session.flushAll();
+    return settled;
+}
+
+MoveResult deleteOpenList(store::Session& session, const OpenList& list)
+{
+    auto lst = ownCursor(session, "LST", 1);
+    auto lss = ownCursor(session, "LSS", 1);
+    if (!lst || !lss)
+        return MoveResult::Failed;
+    const QString key = openKey(list);
+    HeldHeader header;
+    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
+        return r;
+    const std::uint32_t headerRecno = header.recno();
+    // Rows first: a header left without all its rows is still a list that can be deleted.
+    auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
+    const bool ok = rows && deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno});
+    (void)session.flushAll();
+    return ok ? MoveResult::Done : MoveResult::Failed;
+}
+
+MoveResult removeEmployee(store::Session& session, const OpenList& list, int employee)
+{
+    auto lss = ownCursor(session, "LSS", 1);
+    if (!lss)
+        return MoveResult::Failed;
+    auto rows = keyRange(*lss, openKey(list) + str(employee, 4),
+                         [&] { return sameOpen(*lss, list) && whole(*lss, "KOD_P") == employee; });
+    const bool ok = rows && deleteRecords(lss->table(), *rows);
+    (void)session.flushAll();
+    return ok ? MoveResult::Done : MoveResult::Failed;
+}
+
+std::optional<double> parseCorrection(const QString& typed)
+{
+    static const QRegularExpression mask(QStringLiteral("^\\s*(-?)(\\d{0,7})(?:[.,](\\d{0,2}))?\\s*$"));
+    const QRegularExpressionMatch m = mask.match(typed);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString units = m.captured(2);
+    const QString cents = m.captured(3);
+    if (units.isEmpty() && cents.isEmpty())
+        return m.captured(1).isEmpty() && typed.trimmed().isEmpty() ? std::optional<double>(0.0) : std::nullopt;
+    const double value = units.toDouble() + cents.leftJustified(2, u'0').toDouble() / 100.0;
+    return m.captured(1).isEmpty() ? value : -value;
+}
+
+bool writeCorrection(store::Session& session, const OpenList& list, std::uint32_t recno, int employee,
+                     int component, double value)
+{
+    auto lss = ownCursor(session, "LSS", 0);
+    if (!lss)
+        return false;
+    value = std::round(value * 100.0) / 100.0;
+    if (!lss->go(recno) || lss->deleted() || !sameOpen(*lss, list) || whole(*lss, "KOD_P") != employee ||
+        whole(*lss, "KOD_S") != component) {
+        dialogs().message(QStringLiteral("Tej pozycji listy już nie ma - lista została zmieniona na innym "
+                                         "stanowisku..."),
+                          kTitleNo, 0, 4000);
+        return false;
+    }
+    if (!writeFields(lss->table(), recno, {{"WARTOSC", value}}))
+        return false;
+    if (auto pskl = ownCursor(session, "PSKL", 1)) {
+        store::Result<bool> found = pskl->seek((str(employee, 4) + str(component, 3)).toStdString(), true);
+        if (found && *found && !writeFields(pskl->table(), pskl->recno(), {{"WARTOSC", value}}))
+            return false;
+    }
+    (void)session.flushAll();
+    return true;
+}
+
+bool mayReopen(const QString& rights) { return hasRight(rights, u'A'); }
+bool mayUnlockCorrections(const QString& rights) { return hasRight(rights, u'A') && hasRight(rights, u'D'); }
+
+} // namespace zep::payroll

@@ -1,0 +1,339 @@
+#include "payroll/list_prep.h"
+
+#include "payroll/calc.h"
+#include "payroll/calc_lock.h"
+#include "payroll/definitions.h"
+#include "payroll/list_records.h"
+#include "shared/lib/calendar_month.h"
+#include "shared/lib/conv.h"
+#include "shared/lib/dialog_port.h"
+#include "shared/lib/pubvars.h"
+#include "shared/lib/record_fields.h"
+
+#include <algorithm>
+#include <map>
+
+namespace zep::payroll {
+
+namespace {
+
+const QString kTitleNo = QStringLiteral("Nic z tego...");
+
+int whole(store::Cursor& c, const char* field) { return int(numberOf(c, field)); }
+
+QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
+
+QString listKey(int year, int month, const QString& symbol) { return str(year, 4) + str(month, 2) + symbol; }
+
+void setContext(const char* name, const PubValue& value)
+{
+    const QString n = QString::fromLatin1(name);
+    if (pub().declared(n))
+        pub().set(n, value);
+}
+
+// The first record of the cursor's order, or nothing.
+QString firstSymbol(store::Cursor& c)
+{
+    if (!c.goTop() || c.eof())
+        return {};
+    return trimmedOf(c, "SYMBOL");
+}
+
+struct ItemRef {
+    int pozycja = 0;
+    int kod = 0;
+};
+
+std::vector<ItemRef> itemsOf(store::Session& session, const char* alias, const QString& symbol)
+{
+    std::vector<ItemRef> out;
+    if (symbol.isEmpty())
+        return out;
+    auto items = ownCursor(session, alias, 1);
+    if (!items)
+        return out;
+    const QString key = padded(symbol, 4);
+    auto records = keyRange(*items, key, [&] { return textOf(*items, "SYMBOL") == key; });
+    if (!records)
+        return out;
+    for (std::uint32_t recno : *records) {
+        if (!items->go(recno))
+            continue;
+        out.push_back({whole(*items, "POZYCJA"), whole(*items, "KOD")});
+    }
+    return out;
+}
+
+// The value rows an employee has on the list, with their position and component.
+struct ListRow {
+    std::uint32_t recno = 0;
+    int pozP = 0;
+    int pozS = 0;
+    int kodS = 0;
+    QDate dataRej;
+    QString godzina;
+    bool claimed = false;
+};
+
+} // namespace
+
+QString listSymbol(const QString& typed) { return padded(typed.trimmed().toUpper(), 4); }
+
+ListForm formOfCurrentList(store::Session& session)
+{
+    ListForm f;
+    store::Cursor* lst = session.cursor("LST");
+    if (!lst || lst->eof() || lst->deleted())
+        return f;
+    f.month = whole(*lst, "MIESIAC");
+    f.year = whole(*lst, "ROK");
+    f.symbol = trimmedOf(*lst, "SYMBOL");
+    f.name = trimmedOf(*lst, "NAZWA");
+    f.componentTemplate = trimmedOf(*lst, "SZABL_S");
+    f.employeeTemplate = trimmedOf(*lst, "SZABL_P");
+    f.algorithmSet = whole(*lst, "ALGORYTM");
+    f.parameterSet = whole(*lst, "PARAMETR");
+    f.listDate = dateOf(*lst, "DATA_L");
+    return f;
+}
+
+ListForm proposeNewList(store::Session& session, const QDate& today)
+{
+    ListForm f;
+    f.month = today.month();
+    f.year = today.year();
+    f.symbol = QStringLiteral("LP") + QString::number(f.month).rightJustified(2, u'0');
+    f.name = QStringLiteral("Lista za ") + mies(f.month) + u' ' + QString::number(f.year);
+    if (store::Cursor* szS = session.cursor("SZ_S")) {
+        store::Cursor own(szS->sharedTable());
+        if (own.setOrder(1))
+            f.componentTemplate = firstSymbol(own);
+    }
+    if (store::Cursor* szP = session.cursor("SZ_P")) {
+        store::Cursor own(szP->sharedTable());
+        if (own.setOrder(szP->order()))
+            f.employeeTemplate = firstSymbol(own);
+    }
+    f.algorithmSet = 1;
+    f.parameterSet = 1;
+    f.listDate = today;
+    return f;
+}
+
+RunOutcome calculateList(store::Session& session, const ListForm& form, bool newList, int activeYear,
+                         const QDateTime& now, const RunHooks& hooks)
+{
+    const QString symbol = listSymbol(form.symbol);
+    const QString key = listKey(form.year, form.month, symbol);
+    auto lst = ownCursor(session, "LST", 1);
+    if (!lst)
+        return RunOutcome::Refused;
+
+    // 1. A new list takes a symbol that no open list of the month has.
+    if (newList) {
+        store::Result<bool> found = lst->seek(key.toStdString(), true);
+        if (found && *found) {
+            dialogs().message(QStringLiteral("Lista o takim symbolu już w tym miesiącu istnieje..."), kTitleNo, 0,
+                              4000);
+            return RunOutcome::Refused;
+        }
+    }
+    // 2. The sets of the form.
+    if (hooks.openSets && !hooks.openSets(form.algorithmSet, form.parameterSet))
+        return RunOutcome::Refused;
+    // 3. Day totals, also of the list's own year when it is an earlier one.
+    if (hooks.rebuildDays && !hooks.rebuildDays(std::min(activeYear, form.year)))
+        return RunOutcome::Refused;
+    // 4. The firm calendar month.
+    {
+        auto day = ownCursor(session, "DAY", 1);
+        store::Result<bool> found(false);
+        if (day)
+            found = day->seek(calendarKey(form.year, form.month, QStringLiteral("F"), 0).toStdString());
+        if (!day || !found || !*found) {
+            dialogs().message(QStringLiteral("Niezdefiniowano kalendarza za miesiac: ") + mies(form.month) +
+                                  QStringLiteral(" - ") + str(form.year, 4),
+                              kTitleNo, 0, 4000);
+            return RunOutcome::NoCalendar;
+        }
+    }
+    const MonthCounts counts = monthCounts(session, form.year, form.month);
+
+    // The run holds the algorithm set and the list against a second workstation's run.
+    CalculationLock hold(session);
+    if (!hold.acquire(form.year, form.month, symbol))
+        return RunOutcome::Refused;
+
+    // 5. The header: made once, under the table's lock, so two workstations never make it twice.
+    store::Table& header = lst->table();
+    std::uint32_t headerRecno = 0;
+    QDate dataRej;
+    QString godzina;
+    {
+        FileHold tableHold;
+        store::Result<bool> found = lst->seek(key.toStdString(), true);
+        if (!found)
+            return RunOutcome::Refused;
+        if (!*found) {
+            if (!tableHold.take(*lst)) {
+                dialogs().message(QStringLiteral("Tabela list płac jest zajęta na innym stanowisku - spróbuj ponownie "
+                                                 "za chwilę..."),
+                                  kTitleNo, 0, 4000);
+                return RunOutcome::Refused;
+            }
+            found = lst->seek(key.toStdString(), true);
+            if (!found)
+                return RunOutcome::Refused;
+        }
+        if (*found) {
+            headerRecno = lst->recno();
+            dataRej = dateOf(*lst, "DATA_REJ");
+            godzina = textOf(*lst, "GODZINA");
+        } else {
+            dataRej = now.date();
+            godzina = now.time().toString(QStringLiteral("HH:mm:ss"));
+            headerRecno = appendRecord(header, {{"ROK", form.year},
+                                                {"MIESIAC", form.month},
+                                                {"SYMBOL", symbol.toStdString()},
+                                                {"DATA_REJ", toStoreDate(dataRej)},
+                                                {"GODZINA", godzina.toStdString()},
+                                                {"STATUS", "N"}});
+            if (!headerRecno)
+                return RunOutcome::Refused;
+        }
+    }
+    int strona = 0;
+    if (auto szS = ownCursor(session, "SZ_S", 1); szS && !form.componentTemplate.isEmpty()) {
+        store::Result<bool> found = szS->seek(padded(form.componentTemplate, 4).toStdString(), true);
+        if (found && *found)
+            strona = whole(*szS, "STRONA");
+    }
+    if (!writeFields(header, headerRecno,
+                     {{"SZABL_S", form.componentTemplate.toStdString()},
+                      {"SZABL_P", form.employeeTemplate.toStdString()},
+                      {"NAZWA", form.name.toStdString()},
+                      {"ALGORYTM", form.algorithmSet},
+                      {"PARAMETR", form.parameterSet},
+                      {"DATA_L", toStoreDate(form.listDate)},
+                      {"STRONA", strona}}))
+        return RunOutcome::Refused;
+
+    // 6. and 7. Employee by employee, in the template's order.
+    const std::vector<ItemRef> employees = itemsOf(session, "SZ_PL", form.employeeTemplate);
+    const std::vector<ItemRef> components = itemsOf(session, "SZ_SL", form.componentTemplate);
+    auto lss = ownCursor(session, "LSS", 1);
+    auto prac = ownCursor(session, "PRAC", 1);
+    ListCalculation calc(session, form.year, form.month, symbol, counts);
+    if (!lss || !calc.isReady()) {
+        if (!calc.isReady())
+            dialogs().message(calc.error(), kTitleNo);
+        return RunOutcome::Refused;
+    }
+    store::Table& rows = lss->table();
+    const int total = int(employees.size());
+    int done = 0;
+    for (const ItemRef& person : employees) {
+        ++done;
+        QString names;
+        if (prac) {
+            store::Result<bool> found = prac->seek(str(person.kod, 6).toStdString(), true);
+            if (found && *found)
+                names = trimmedOf(*prac, "IMIE") + u' ' + trimmedOf(*prac, "NAZWISKO");
+        }
+        if (hooks.progress)
+            hooks.progress(done, total, names);
+
+        // The employee's rows as they stand, then one row per template component: the row of
+        // that position and component, else the employee's row of that component at another
+        // position (moved to the new one), else a new row.
+        const QString personKey = key + str(person.kod, 4);
+        std::vector<ListRow> existing;
+        if (auto recs = keyRange(*lss, personKey, [&] {
+                return whole(*lss, "ROK") == form.year && whole(*lss, "MIESIAC") == form.month &&
+                       textOf(*lss, "SYMBOL") == symbol && whole(*lss, "KOD_P") == person.kod;
+            })) {
+            for (std::uint32_t recno : *recs) {
+                if (!lss->go(recno))
+                    continue;
+                existing.push_back({recno, whole(*lss, "POZ_P"), whole(*lss, "POZ_S"), whole(*lss, "KOD_S"),
+                                    dateOf(*lss, "DATA_REJ"), textOf(*lss, "GODZINA")});
+            }
+        }
+        auto claim = [&](int pozS, int kodS, bool anyPosition) -> ListRow* {
+            for (ListRow& r : existing)
+                if (!r.claimed && r.kodS == kodS && (anyPosition || r.pozS == pozS))
+                    return &r;
+            return nullptr;
+        };
+        std::vector<const ItemRef*> unplaced;
+        for (const ItemRef& c : components) {
+            ListRow* row = claim(c.pozycja, c.kod, false);
+            if (!row) {
+                unplaced.push_back(&c);
+                continue;
+            }
+            row->claimed = true;
+            if (row->pozP != person.pozycja || row->dataRej != dataRej || row->godzina != godzina)
+                writeFields(rows, row->recno,
+                            {{"POZ_P", person.pozycja},
+                             {"DATA_REJ", toStoreDate(dataRej)},
+                             {"GODZINA", godzina.toStdString()}});
+        }
+        for (const ItemRef* c : unplaced) {
+            const FieldValues values = {{"ROK", form.year},
+                                        {"MIESIAC", form.month},
+                                        {"SYMBOL", symbol.toStdString()},
+                                        {"KOD_P", person.kod},
+                                        {"POZ_P", person.pozycja},
+                                        {"POZ_S", c->pozycja},
+                                        {"KOD_S", c->kod},
+                                        {"DATA_REJ", toStoreDate(dataRej)},
+                                        {"GODZINA", godzina.toStdString()}};
+            if (ListRow* moved = claim(c->pozycja, c->kod, true)) {
+                moved->claimed = true;
+                writeFields(rows, moved->recno, values);
+            } else {
+                appendRecord(rows, values);
+            }
+        }
+
+        setContext("akt_rok", double(form.year));
+        setContext("akt_mies", double(form.month));
+        setContext("akt_prac", double(person.kod));
+        setContext("akt_list", symbol);
+        dialogs().wait(QStringLiteral("czekaj..."));
+        calc.policz_dla(person.kod);
+    }
+
+    // 8. The number of employees walked.
+    writeFields(header, headerRecno, {{"ILOSC", total}});
+    dialogs().waitClear();
+    (void)session.flushAll();
+    return RunOutcome::Done;
+}
+
+bool zeroTemporary(store::Session& session)
+{
+    auto skl = ownCursor(session, "SKL", 0);
+    auto pskl = ownCursor(session, "PSKL", 2);
+    if (!skl || !pskl)
+        return false;
+    std::vector<int> flagged;
+    for ((void)skl->goTop(); !skl->eof(); (void)skl->skip())
+        if (trimmedOf(*skl, "RODZAJ") == QLatin1String("D") && trimmedOf(*skl, "ZEROWANY") == QLatin1String("T"))
+            flagged.push_back(whole(*skl, "POZYCJA"));
+    for (int component : flagged) {
+        auto recs = keyRange(*pskl, str(component, 3), [&] { return whole(*pskl, "SKLADNIK") == component; });
+        if (!recs)
+            return false;
+        for (std::uint32_t recno : *recs)
+            if (!writeFields(pskl->table(), recno,
+                             {{"WARTOSC", 0.0}, {"DATA_OD", store::Date{}}, {"DATA_DO", store::Date{}}}))
+                return false;
+    }
+    (void)session.flushAll();
+    return true;
+}
+
+} // namespace zep::payroll
