@@ -15,8 +15,9 @@ namespace {
 
 int whole(store::Cursor& c, const char* field) { return int(numberOf(c, field)); }
 
-// The list's rows (of one employee when `employee` is not 0) in key order.
-std::optional<std::vector<std::uint32_t>> rowsOf(store::Cursor& c, const ShownList& l, int employee)
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> listRowRecords(store::Cursor& c, const ShownList& l, int employee)
 {
     const QString symbol = l.open.symbol.leftJustified(4, u' ', true);
     if (!l.closed) {
@@ -38,7 +39,10 @@ std::optional<std::vector<std::uint32_t>> rowsOf(store::Cursor& c, const ShownLi
     });
 }
 
-const char* rowsAlias(const ShownList& l) { return l.closed ? "A_SKL" : "LSS"; }
+const char* listRowsAlias(const ShownList& l) { return l.closed ? "A_SKL" : "LSS"; }
+
+namespace {
+
 QString source(const ShownList& l) { return l.closed ? QStringLiteral("OLD") : QStringLiteral("AKT"); }
 
 } // namespace
@@ -46,11 +50,11 @@ QString source(const ShownList& l) { return l.closed ? QStringLiteral("OLD") : Q
 std::vector<ListEmployee> listEmployees(store::Session& session, const ShownList& list, int payout)
 {
     std::vector<ListEmployee> out;
-    auto rows = ownCursor(session, rowsAlias(list), 1);
+    auto rows = ownCursor(session, listRowsAlias(list), 1);
     auto prac = ownCursor(session, "PRAC", 1);
     if (!rows)
         return out;
-    auto records = rowsOf(*rows, list, 0);
+    auto records = listRowRecords(*rows, list, 0);
     if (!records)
         return out;
     for (std::uint32_t recno : *records) {
@@ -88,11 +92,11 @@ std::vector<ListEmployee> listEmployees(store::Session& session, const ShownList
 std::vector<ListLine> employeeLines(store::Session& session, const ShownList& list, int employee)
 {
     std::vector<ListLine> out;
-    auto rows = ownCursor(session, rowsAlias(list), 1);
+    auto rows = ownCursor(session, listRowsAlias(list), 1);
     auto skl = ownCursor(session, "SKL", 1);
     if (!rows || employee == 0)
         return out;
-    auto records = rowsOf(*rows, list, employee);
+    auto records = listRowRecords(*rows, list, employee);
     if (!records)
         return out;
     for (std::uint32_t recno : *records) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What the payroll lists window shows of one list: its employees (the working table L_TMP)
@@ -46,6 +47,12 @@ struct ListLine { // a row of S_TMP
     QString zrodlo;
     QString def; // "T" for a component of kind "D"
 };
+
+// The alias of the list's value rows (LISTY_SK for an open list, ARCH_SKL for a closed one) and
+// the record numbers of its rows (of one employee when `employee` is not 0) in key order;
+// nothing when the look-up failed.
+const char* listRowsAlias(const ShownList& list);
+std::optional<std::vector<std::uint32_t>> listRowRecords(store::Cursor& rows, const ShownList& list, int employee);
 
 // The list's employees in the order of their names (case ignored), each with the value of
 // component `payout` (the last such row; 0 without one).

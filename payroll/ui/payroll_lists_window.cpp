@@ -4,6 +4,7 @@
 #include "payroll/posting.h"
 #include "payroll/ui/definition_windows.h"
 #include "payroll/ui/list_prep_window.h"
+#include "payroll/ui/list_print.h"
 #include "personnel/ui/descending_rows.h"
 #include "personnel/ui/later.h"
 #include "personnel/ui/typ_day.h"
@@ -373,7 +374,7 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     connect(btRob, &QPushButton::clicked, this, &zep_licz::prepare);
     connect(m_btRej, &QPushButton::clicked, this, &zep_licz::closeSelected);
     connect(m_btExp, &QPushButton::clicked, this, &zep_licz::exportSelected);
-    connect(m_btDr, &QPushButton::clicked, this, [] { notThereYet(QStringLiteral("Wydrukuj listę")); });
+    connect(m_btDr, &QPushButton::clicked, this, &zep_licz::printSelected);
     connect(m_btDeks, &QPushButton::clicked, this, &zep_licz::postSelected);
     connect(command1, &QPushButton::clicked, this, [] { open_def_skl(); });
     connect(command2, &QPushButton::clicked, this, [] { open_def_alg(); });
@@ -641,6 +642,13 @@ void zep_licz::finishCorrection()
     m_lineModel->changed(m_lineRow);
 }
 
+void zep_licz::printSelected()
+{
+    if (!m_hasList || m_lines.empty())
+        return;
+    printList(m_areas, m_list, m_chS->isChecked(), m_chW->isChecked(), m_poleDz->text());
+}
+
 void zep_licz::exportSelected()
 {
     if (m_lines.empty())
@@ -652,7 +660,10 @@ void zep_licz::exportSelected()
                           QStringLiteral("Nic z tego..."));
         return;
     }
-    dialogs().message(target, QStringLiteral("Gotowe..."), 0, 4000);
+    if (m_grid4->model()->rowCount() > 0)
+        m_grid4->scrollToTop();
+    dialogs().message(QStringLiteral("Lista płac została wyeksportowana do pliku: ") + exportTarget().trimmed(),
+                      QStringLiteral("Gotowe..."), 0, 4000);
 }
 
 void zep_licz::postSelected()

@@ -46,6 +46,7 @@ public:
     void unlockCorrections();     // double click on sh_red
     void startCorrection();       // right click in Grid4
     void finishCorrection();      // focus leaves pole_ed
+    void printSelected();         // "Wydrukuj listę"
     void exportSelected();        // "Eksport listy do pliku "
     void postSelected();          // "Dekretacja dla LUN"
     void prepare();               // "Wykonaj naliczenia"

@@ -15,6 +15,7 @@ namespace zep::payroll {
 bool printReport(QPrinter& printer, const Report& report)
 {
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
@@ -27,7 +28,7 @@ bool printReport(QPrinter& printer, const Report& report)
         total = 1;
 
     QFont base = painter.font();
-    base.setPointSizeF(9);
+    base.setPointSizeF(report.pointSize);
     const double h = QFontMetricsF(base, painter.device()).height() * 1.4;
     const double pad = printer.resolution() / 8.0;
     QPen pen = painter.pen();

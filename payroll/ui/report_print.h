@@ -28,6 +28,8 @@ struct Report {
     QStringList heading;
     std::vector<ReportColumn> columns;
     std::vector<ReportLine> lines;
+    bool landscape = false;
+    double pointSize = 9; // of the headings and the column captions
 };
 
 bool printReport(QPrinter& printer, const Report& report);
