@@ -2,12 +2,14 @@
 
 #include "payroll/list_prep.h"
 #include "payroll/tests/calc_fixture.h"
+#include "payroll/ui/tests/pdf_text.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
 #include "shared/store/table.h"
 #include "testsupport/qt_app.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QFile>
 #include <QFrame>
@@ -204,7 +206,35 @@ TEST_F(ListsWindow, AnEmployeesLinesGoToASpreadsheetNamedAfterTheList)
     for (const char* name : {"rok", "opis_skl", "wartosc", "rekord", "zrodlo", "def"})
         EXPECT_TRUE(bytes.contains(name)) << name;
     EXPECT_EQ(shown.shown.back().title, "Gotowe...");
+    EXPECT_TRUE(shown.shown.back().text.startsWith("Lista płac została wyeksportowana do pliku: "));
+    EXPECT_TRUE(shown.shown.back().text.endsWith("2017-03-LP02")) << shown.shown.back().text.toStdString();
     EXPECT_EQ(shown.shown.back().timeoutMs, 4000);
+}
+
+TEST_F(ListsWindow, PrintButtonPrintsTheFormTheBoxesChoose)
+{
+    testing::PdfPrints prints;
+    zep_licz w(session());
+    auto* detailed = child<QCheckBox>(w, "ch_s");
+    auto* payout = child<QCheckBox>(w, "ch_w");
+    auto* print = child<QPushButton>(w, "bt_dr");
+    const std::pair<QCheckBox*, const char*> cases[] = {
+        {detailed, "Lista płac - szczegółowa"}, {payout, "Lista wypłat"}, {nullptr, "Lista płac"}};
+    for (const auto& [box, title] : cases) {
+        detailed->setChecked(false);
+        payout->setChecked(false);
+        if (box)
+            box->setChecked(true);
+        print->click();
+        EXPECT_TRUE(prints.text.contains(QString::fromUtf8(title))) << title;
+    }
+    EXPECT_FALSE(prints.text.contains("szczegółowa"));
+    EXPECT_TRUE(prints.text.contains("Adamczyk Olga"));
+    EXPECT_EQ(prints.printed, 3);
+
+    payout->setChecked(true);
+    detailed->setChecked(true);
+    EXPECT_FALSE(payout->isChecked()) << "the two boxes exclude each other";
 }
 
 TEST_F(ListsWindow, ASecondListOfTheMonthIsPostedIntoTheFileOnlyAsTheUserSays)
