@@ -1,9 +1,9 @@
 #include "payroll/earnings_card.h"
 
 #include "payroll/tests/declaration_fixture.h"
+#include "payroll/tests/xls_text.h"
 #include "personnel/table_walk.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,15 +119,10 @@ TEST_F(EarningsCardTest, SpreadsheetHoldsEveryRowUnderTheFieldNames)
     std::vector<CardRow> rows = {{"X", 1, 40, "Nagroda łączna", 10}, {" ", 999, 10, "Płaca", 3000.5}};
     ASSERT_TRUE(writeCardSpreadsheet(path, rows));
     ASSERT_TRUE(writeCardSpreadsheet(path, rows)) << "overwritten without a question";
-    QProcess p;
-    p.start("/usr/bin/python3", {"-c",
-                                 "import xlrd,sys\ns=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                 "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n",
-                                 path});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    if (p.exitCode() != 0)
+    const std::optional<QString> sheet = testing::xlsSheetText(path);
+    if (!sheet)
         GTEST_SKIP() << "python3-xlrd missing";
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(),
+    EXPECT_EQ(sheet->toStdString(),
               "ZNAK|LICZ_PORZ|KOD_S|OPIS_SKL|WARTOSC\n"
               "X|1.0|40.0|Nagroda łączna|10.0\n"
               " |999.0|10.0|Płaca|3000.5\n");

@@ -1,6 +1,7 @@
 #include "payroll/ui/list_print.h"
 
 #include "payroll/tests/list_print_fixture.h"
+#include "payroll/tests/xls_text.h"
 #include "payroll/ui/tests/pdf_text.h"
 #include "shared/lib/pubvars.h"
 #include "testsupport/qt_app.h"
@@ -76,16 +77,10 @@ TEST_F(ListPrintouts, ExportOfAnotherEmployeeReplacesTheFile)
     const QString path = dir.filePath(QStringLiteral("2017-03-LP01.xls"));
     ASSERT_TRUE(exportLines(path, employeeLines(session(), list, 2)));
     ASSERT_TRUE(exportLines(path, employeeLines(session(), list, 1)));
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import xlrd,sys\ns=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                            "for r in range(s.nrows): print('|'.join(str(v) for v in s.row_values(r)))\n"),
-             path});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    if (p.exitCode() != 0)
+    const std::optional<QString> sheet = testing::xlsSheetText(path);
+    if (!sheet)
         GTEST_SKIP() << "python3-xlrd missing";
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(),
+    EXPECT_EQ(sheet->toStdString(),
               "rok|miesiac|symbol|poz_s|kod_s|opis_skl|kwota|wartosc|rekord|zrodlo|def\n"
               "2017.0|3.0|LP01|10.0|10.0|Płaca zasadnicza|0.0|100.0|1.0|AKT|\n"
               "2017.0|3.0|LP01|90.0|90.0|Do wypłaty|0.0|100.0|2.0|AKT|\n");
