@@ -1,5 +1,7 @@
 #include "tools/ui/com_line.h"
 
+#include "tools/ui/command_phrase_window.h"
+
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/suite_launchers.h"
@@ -17,6 +19,8 @@
 #include <QVBoxLayout>
 
 namespace zep {
+
+std::function<bool(const QString& startFolder)> com_line::phraseSetter = &setCommandPhrase;
 
 com_line::com_line(QWidget* parent, CommandLanguage::Opener opener) : ZepWindow(parent)
 {
@@ -57,10 +61,14 @@ com_line::com_line(QWidget* parent, CommandLanguage::Opener opener) : ZepWindow(
         };
     m_language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
 
-    // The right first, then the phrase; an installation without a phrase opens for nobody.
-    const QString hash = commandPhraseHash(pub().text(QStringLiteral("cur_dir")));
-    if (!hasAdministratorRight(pub().text(QStringLiteral("has_status"))) || hash.isEmpty()
-        || !tak_nie(QStringLiteral("Obsługa wiersza polecenia"), hash))
+    // The right first, then the phrase. An installation without a phrase gets one from the
+    // administrator first; until then the window opens for nobody.
+    const QString folder = pub().text(QStringLiteral("cur_dir"));
+    const bool right = hasAdministratorRight(pub().text(QStringLiteral("has_status")));
+    QString hash = right ? commandPhraseHash(folder) : QString();
+    if (right && hash.isEmpty() && phraseSetter && phraseSetter(folder))
+        hash = commandPhraseHash(folder);
+    if (!right || hash.isEmpty() || !tak_nie(QStringLiteral("Obsługa wiersza polecenia"), hash))
         m_marker = QStringLiteral("END");
     m_history = QStringList{QString()};
     m_line->addItems(m_history);

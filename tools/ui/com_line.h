@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -31,6 +32,10 @@ public:
 
     // "Wykonaj": the command box's text.
     void execute();
+
+    // Asks the administrator for the phrase of an installation that has none (tests replace
+    // it); true when one was stored.
+    static std::function<bool(const QString& startFolder)> phraseSetter;
 
 protected:
     void showEvent(QShowEvent* event) override;

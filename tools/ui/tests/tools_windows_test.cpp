@@ -1,4 +1,6 @@
 #include "tools/ui/com_line.h"
+#include "tools/ui/command_phrase_window.h"
+#include "shell/identity.h"
 #include "tools/ui/comm_lib.h"
 #include "tools/ui/crm_old.h"
 #include "tools/ui/games_windows.h"
@@ -119,6 +121,32 @@ TEST(UstawDruk, PrinterListRoundTrip)
     setDrivesRoot(QString());
 }
 
+TEST(ComLine, TheAdministratorSetsAMissingPhrase)
+{
+    zep::testing::testApp();
+    QTemporaryDir start;
+    pub().declare(QStringLiteral("line_haslo"), hashAdminId(QStringLiteral("ADMN")));
+    ScopedScriptedDialogs port;
+    struct Case {
+        const char* admin;
+        const char* first;
+        const char* second;
+        bool stored;
+    } cases[] = {{"XXXX", "Klucz", "Klucz", false}, {"admn", "Klucz", "Klon", false}, {"admn", "", "", false},
+                 {"admn", "Klucz", "Klucz", true}};
+    for (const Case& c : cases) {
+        command_phrase_window w(start.path());
+        w.findChild<QLineEdit*>(QStringLiteral("pole_admin"))->setText(QString::fromLatin1(c.admin));
+        w.findChild<QLineEdit*>(QStringLiteral("pole_haslo1"))->setText(QString::fromLatin1(c.first));
+        w.findChild<QLineEdit*>(QStringLiteral("pole_haslo2"))->setText(QString::fromLatin1(c.second));
+        w.findChild<QPushButton*>(QStringLiteral("bt_ok"))->click();
+        EXPECT_EQ(w.stored(), c.stored) << c.admin << c.first << c.second;
+        EXPECT_EQ(commandPhraseHash(start.path()).isEmpty(), !c.stored);
+    }
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("klucz"), commandPhraseHash(start.path())));
+    pub().releaseAll();
+}
+
 TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
 {
     zep::testing::testApp();
@@ -147,8 +175,20 @@ TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
         EXPECT_EQ(w->marker(), c.accepted ? QStringLiteral("OK") : QStringLiteral("END"));
         return w;
     };
-    open(noPhrase); // no phrase set in the installation: nobody
-    ASSERT_TRUE(writeCommandPhrase(start.path(), QStringLiteral("Kasztan")));
+    // No phrase set in the installation: the administrator is asked for one; declined, the
+    // window opens for nobody; a user without right "A" is not even asked.
+    int asked = 0;
+    com_line::phraseSetter = [&](const QString&) {
+        ++asked;
+        return false;
+    };
+    open(noPhrase);
+    EXPECT_EQ(asked, 1);
+    open(cases[4]);
+    EXPECT_EQ(asked, 1);
+    com_line::phraseSetter = [](const QString& folder) { return writeCommandPhrase(folder, QStringLiteral("Kasztan")); };
+    open(cases[0]); // set by the administrator, then given
+    com_line::phraseSetter = [](const QString&) { return false; };
     for (const Case& c : cases) {
         std::unique_ptr<com_line> w = open(c);
         w->show();
