@@ -77,6 +77,25 @@ store::Status BatchedSyncFileSystem::remove(const std::string& path)
     return m_inner->remove(path);
 }
 
+store::Status BatchedSyncFileSystem::rename(const std::string& from, const std::string& to)
+{
+    // The file replaced by the new name needs no sync.
+    std::vector<std::shared_ptr<store::File>> replaced;
+    for (auto it = m_dirty.begin(); it != m_dirty.end();) {
+        if (it->second->path() == to) {
+            replaced.push_back(it->second);
+            it = m_dirty.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    store::Status s = m_inner->rename(from, to);
+    if (!s)
+        for (auto& file : replaced)
+            m_dirty.emplace(file.get(), file);
+    return s;
+}
+
 void BatchedSyncFileSystem::noteDirty(const std::shared_ptr<store::File>& inner)
 {
     m_dirty.emplace(inner.get(), inner);

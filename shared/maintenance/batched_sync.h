@@ -27,10 +27,7 @@ public:
                                                      store::OpenFlags flags) override;
     bool exists(const std::string& path) override { return m_inner->exists(path); }
     store::Status remove(const std::string& path) override;
-    store::Status rename(const std::string& from, const std::string& to) override
-    {
-        return m_inner->rename(from, to);
-    }
+    store::Status rename(const std::string& from, const std::string& to) override;
     store::Result<std::vector<std::string>> list(const std::string& folder) override
     {
         return m_inner->list(folder);

@@ -177,7 +177,10 @@ auto recordSource(store::Table& table)
 
 } // namespace
 
-Maintenance::Maintenance(MaintenanceEnv env) : m_env(std::move(env)), m_fs(store::posixFileSystem()) {}
+Maintenance::Maintenance(MaintenanceEnv env, std::shared_ptr<store::FileSystem> disk)
+    : m_env(std::move(env)), m_disk(disk ? std::move(disk) : store::posixFileSystem()), m_fs(m_disk)
+{
+}
 
 Maintenance::~Maintenance() = default;
 
@@ -272,7 +275,7 @@ bool Maintenance::wer_struc()
         fresh = fresh && tableFile(name).empty();
     if (fresh) {
         if (!m_batch)
-            m_batch = std::make_shared<BatchedSyncFileSystem>(store::posixFileSystem());
+            m_batch = std::make_shared<BatchedSyncFileSystem>(m_disk);
         m_fs = m_batch;
     }
     struct Durable {
@@ -281,7 +284,7 @@ bool Maintenance::wer_struc()
         {
             if (m.m_batch)
                 (void)m.m_batch->syncAll();
-            m.m_fs = store::posixFileSystem();
+            m.m_fs = m.m_disk;
         }
     } durable{*this};
 
@@ -346,7 +349,7 @@ bool Maintenance::wer_struc()
                                            "FLUSH", "wer_struc")) {
                         return false;
                     }
-                    m_fs = store::posixFileSystem();
+                    m_fs = m_disk;
                     if (saveMem(q(file("VERSION.MEM")), QStringLiteral("ver_*"), pub(), &error)) {
                         clean = true;
                     } else {
@@ -955,16 +958,25 @@ void Maintenance::kontrola(std::vector<schema::TagPlanItem>& plan, std::size_t i
     }
 
     // The marker names the tag while it is built; a build that does not finish leaves it.
-    const QString marker = q(file(kMarker));
+    // It goes through the work's file system, so that a folder built from nothing does not
+    // wait for the disk at every tag (a marker removed before the end is never synced).
+    const std::string marker = file(kMarker);
     {
         QString error;
         const QByteArray bytes = encodeMem({{QStringLiteral("KLI_TMP"), tag, int(tag.size()), 0}},
                                            &error);
-        QSaveFile out(marker);
-        if (bytes.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-            !out.commit())
-            report(Status(Code::WriteFailed, "cannot write \"" + marker.toStdString() + "\""),
-                   marker.toStdString(), "SAVE TO error_i.mem", "kontrola");
+        Status written = bytes.isEmpty()
+                             ? Status(Code::WriteFailed, "cannot write \"" + marker + "\"")
+                             : Status();
+        if (written) {
+            auto out = m_fs->open(marker, {true, true, true});
+            written = !out ? out.status()
+                           : (*out)->write(0, bytes.constData(), std::size_t(bytes.size()));
+            if (written)
+                written = (*out)->flush();
+        }
+        if (!written)
+            report(written, marker, "SAVE TO error_i.mem", "kontrola");
         if (m_ended)
             return;
     }
@@ -984,7 +996,7 @@ void Maintenance::kontrola(std::vector<schema::TagPlanItem>& plan, std::size_t i
         setRepThis(true);
         return;
     }
-    removeFile(marker.toStdString());
+    (void)m_fs->remove(marker);
 }
 
 // ---- reindex ----------------------------------------------------------------------------

@@ -36,7 +36,8 @@ class Maintenance {
 public:
     static constexpr int kMaxPasses = 5;
 
-    explicit Maintenance(MaintenanceEnv env = {});
+    // disk: the files beneath the work; unset: the real ones.
+    explicit Maintenance(MaintenanceEnv env = {}, std::shared_ptr<store::FileSystem> disk = {});
     ~Maintenance();
     Maintenance(const Maintenance&) = delete;
     Maintenance& operator=(const Maintenance&) = delete;
@@ -118,6 +119,7 @@ private:
     // built from nothing, one that hands each file to the disk once, before the version file
     // is written (declared before the tables, so it outlives them).
     std::shared_ptr<BatchedSyncFileSystem> m_batch;
+    std::shared_ptr<store::FileSystem> m_disk;
     std::shared_ptr<store::FileSystem> m_fs;
     std::unique_ptr<store::Database> m_own;
     store::Database* m_dbc = nullptr;

@@ -1,5 +1,6 @@
 #include "shared/maintenance/check_sys.h"
 #include "shared/maintenance/maintenance.h"
+#include "shared/maintenance/tests/counting_fs.h"
 
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
@@ -220,6 +221,19 @@ TEST_F(MaintenanceTest, EmptyFolderGetsContainerAllTablesAndTags)
               MemOutcome::Restored);
     EXPECT_EQ(pub().text(QStringLiteral("ver_nr")), QStringLiteral("v.1.13"));
     EXPECT_EQ(pub().text(QStringLiteral("ver_dat")), QStringLiteral("2017.03.14"));
+}
+
+// Building a folder from nothing waits for the disk once for each file that stays, at the
+// end; files that come and go on the way (the tag marker, pack work files) are not waited for.
+TEST_F(MaintenanceTest, FolderBuiltFromNothingSyncsEachFileOnce)
+{
+    auto counting = std::make_shared<CountingFs>(store::posixFileSystem());
+    Maintenance m({m_dir.path(), [](int) {}, [this] { ++m_quits; }}, counting);
+    ASSERT_TRUE(m.wer_struc());
+    for (const auto& [file, times] : counting->byFile)
+        EXPECT_EQ(times, 1) << file;
+    EXPECT_EQ(counting->byFile.count(path("error_i.mem")), 0u);
+    EXPECT_GE(counting->flushes, schema::kTableCount);
 }
 
 TEST_F(MaintenanceTest, VerifyingAgainKeepsRecordsTagsAndOrders)

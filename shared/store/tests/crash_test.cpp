@@ -255,6 +255,53 @@ TEST(Crash, SharedAppendsAndReplacesKilledAtRandomMoments)
     EXPECT_GT(reported.size(), 6u);
 }
 
+// Entries of a tag as stored, the ones that lead to no record of that key included.
+int storedEntries(Table& t, int tag)
+{
+    std::unique_ptr<TagWalker> w = t.index()->walker(tag);
+    int n = 0;
+    for (Result<std::uint32_t> r = w->first(); r && *r != 0; r = w->next())
+        ++n;
+    return n;
+}
+
+// A replace killed between its new keys and the record leaves keys that lead nowhere: cursors
+// pass over them, and packing the table (it builds the index from the records) drops them.
+TEST(Crash, KeysOfAReplaceCutShortAreDroppedWhenTheIndexIsBuiltAgain)
+{
+    TempDir dir;
+    const std::string path = makeTable(dir);
+    {
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        Cursor c(t);
+        ASSERT_TRUE(writeRecord(c, 1));
+        ASSERT_TRUE(writeRecord(c, 2));
+        // What the killed replace got done: record 1's new number is in the index, its
+        // record still holds the old one.
+        std::string before;
+        ASSERT_TRUE(t->readRecord(1, before));
+        std::string after = before;
+        after.replace(t->fields()[0].offset, 8, "      99");
+        ASSERT_TRUE(t->index()->insertNew(RecordView{&t->fields(), before.data(), t->recordLength(), 1},
+                                          RecordView{&t->fields(), after.data(), t->recordLength(), 1}));
+        EXPECT_EQ(storedEntries(*t, 1), 3);
+        ASSERT_TRUE(c.setOrder(1));
+        Result<bool> found = c.seek("      99", true);
+        ASSERT_TRUE(found);
+        EXPECT_FALSE(*found);
+    }
+    EXPECT_EQ(check(path, {1, 2}, false), "");
+
+    auto t = openIndexed(path, true);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->pack());
+    EXPECT_EQ(storedEntries(*t, 1), 2);
+    EXPECT_EQ(storedEntries(*t, 2), 2);
+    t.reset();
+    EXPECT_EQ(check(path, {1, 2}, false), "");
+}
+
 TEST(Crash, ExclusiveWritesWithFlushesKilledAtRandomMoments)
 {
     TempDir dir;
