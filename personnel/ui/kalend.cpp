@@ -6,6 +6,7 @@
 #include "shared/lib/grid_routines.h"
 #include "shared/lib/pubvars.h"
 #include "shared/ui/day_cells.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -275,6 +276,7 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
         auto* box = new QLineEdit(this);
         box->setObjectName(QLatin1String(name));
         box->setInputMask(QStringLiteral("99:99"));
+        startAtFirstEmpty(box);
         box->setText(value);
         box->setMaximumWidth(80);
         return box;
