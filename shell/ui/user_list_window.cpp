@@ -4,6 +4,7 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/table_access.h"
 #include "shell/identity.h"
+#include "shell/ui/caption_width.h"
 #include "shell/ui/shell_vars.h"
 #include "tools/ui/joq_help.h"
 
@@ -90,6 +91,7 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     setWindowTitle(QStringLiteral("Definiowanie listy użytkowników systemu ") + text);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    keepCaptionWhole(this);
     setAlwaysOnTop(true);
     setEscClose(EscClose::Always);
 

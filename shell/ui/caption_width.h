@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace zep {
+
+// Gives `window` a minimum width at which its title bar shows the whole caption (as set now)
+// beside the frame's buttons, so a narrow window does not cut its caption short.
+void keepCaptionWhole(QWidget* window);
+
+} // namespace zep
