@@ -5,6 +5,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/grid_routines.h"
 #include "shared/lib/pubvars.h"
+#include "shared/ui/caption_width.h"
 #include "shared/ui/day_cells.h"
 #include "shared/ui/masked_entry.h"
 
@@ -242,6 +243,7 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setEscClose(EscClose::Always);
     setWindowTitle(personnel::scheduleCaption(m_kind, m_person));
+    keepCaptionWhole(this);
 
     const personnel::Schedule proposal = personnel::proposeSchedule(day, m_kind, m_person);
 

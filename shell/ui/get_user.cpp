@@ -1,6 +1,6 @@
 #include "shell/ui/get_user.h"
 
-#include "shell/ui/caption_width.h"
+#include "shared/ui/caption_width.h"
 #include "shell/ui/has_og.h"
 #include "shell/ui/shell_vars.h"
 

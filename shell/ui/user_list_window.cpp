@@ -3,8 +3,8 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/table_access.h"
+#include "shared/ui/caption_width.h"
 #include "shell/identity.h"
-#include "shell/ui/caption_width.h"
 #include "shell/ui/shell_vars.h"
 #include "tools/ui/joq_help.h"
 

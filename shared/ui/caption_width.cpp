@@ -1,6 +1,7 @@
-#include "shell/ui/caption_width.h"
+#include "shared/ui/caption_width.h"
 
 #include <QFontMetrics>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -15,7 +16,10 @@ void keepCaptionWhole(QWidget* window)
     QFont bold = window->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int needed = metrics.horizontalAdvance(window->windowTitle()) * 6 / 5 + 8 * metrics.height();
+    int needed = metrics.horizontalAdvance(window->windowTitle()) * 6 / 5 + 8 * metrics.height();
+    // Never wider than the screen: a caption longer than that is cut rather than the window.
+    if (const QScreen* s = window->screen())
+        needed = std::min(needed, s->availableGeometry().width() - 2 * metrics.height());
     window->setMinimumWidth(std::max(window->minimumWidth(), needed));
 }
 
