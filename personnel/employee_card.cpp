@@ -172,6 +172,10 @@ QString describe(store::Session& session, Dictionary dictionary, const QString& 
     }
     const QString notFound = dictionary == Dictionary::Department ? QStringLiteral("błędny kod działu")
                                                                   : QStringLiteral("???");
+    // A blank code names no entry; sought, it would match the first one as a beginning of
+    // every key.
+    if (key.trimmed().isEmpty() || key.trimmed() == QLatin1String("-"))
+        return notFound;
     store::Cursor* dict = session.cursor(alias);
     if (!dict || !dict->setOrder(1))
         return notFound;

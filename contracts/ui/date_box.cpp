@@ -1,5 +1,7 @@
 #include "contracts/ui/date_box.h"
 
+#include "shared/ui/masked_entry.h"
+
 namespace zep::contracts {
 
 DateBox::DateBox(const QString& name, QWidget* parent)
@@ -7,6 +9,7 @@ DateBox::DateBox(const QString& name, QWidget* parent)
 {
     setObjectName(name);
     setInputMask(QStringLiteral("0000.00.00"));
+    startAtFirstEmpty(this);
     setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000.00.000")) + 12);
 }
 

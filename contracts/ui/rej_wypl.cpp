@@ -5,6 +5,7 @@
 #include "contracts/umz_records.h"
 #include "personnel/fields.h"
 #include "shared/lib/rounding.h"
+#include "shared/ui/caption_width.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -21,6 +22,7 @@ rej_wypl::rej_wypl(store::Cursor& umz, QWidget* parent)
 {
     setObjectName(QStringLiteral("rej_wypl"));
     setWindowTitle(QStringLiteral("Rejestracja wypłaty"));
+    keepCaptionWhole(this);
     setEscClose(EscClose::Always);
 
     m_date = new DateBox(QStringLiteral("pole_data"), this);

@@ -21,6 +21,7 @@
 #include "shared/lib/rounding.h"
 #include "shared/schema/tags.h"
 #include "shared/ui/cursor_grid_model.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -203,6 +204,7 @@ void um_zlec::buildForm()
     m_kodNumer = new QLineEdit(form);
     m_kodNumer->setObjectName(QStringLiteral("pole_kod_numer"));
     m_kodNumer->setInputMask(QStringLiteral("999"));
+    startAtFirstEmpty(m_kodNumer);
     m_kodNumer->setMaximumWidth(50);
     m_kontrahent = new QLineEdit(form);
     m_kontrahent->setObjectName(QStringLiteral("pole_kontrahent"));

@@ -3,6 +3,8 @@
 #include "shared/lib/conv.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QTableView>
 
 namespace zep::payroll {
@@ -47,6 +49,13 @@ QTableView* rowGrid(QWidget* parent, const char* name, CursorGridModel* model)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     return grid;
+}
+
+void wholeCaptions(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
 }
 
 } // namespace zep::payroll

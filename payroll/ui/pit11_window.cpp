@@ -1,5 +1,6 @@
 #include "payroll/ui/pit11_window.h"
 
+#include "payroll/ui/grid_columns.h"
 #include "payroll/ui/pit11_print.h"
 #include "payroll/ui/settings_file.h"
 #include "personnel/fields.h"
@@ -247,6 +248,7 @@ main_p11::main_p11(store::Session& session, const QDate& today, QWidget* parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    wholeCaptions(m_grid);
     m_grid->setMinimumSize(760, 260);
     layout->addWidget(m_grid, 1);
 

@@ -84,6 +84,8 @@ TEST(CardDescriptions, FoundAndNotFound)
     const Case cases[] = {
         {Dictionary::Department, "001-002", "Produkcja hala A"},
         {Dictionary::Department, "009-009", "błędny kod działu"},
+        {Dictionary::Department, "", "błędny kod działu"}, // a card without a department
+        {Dictionary::Department, "   -   ", "błędny kod działu"},
         {Dictionary::TaxOffice, "12", "US Kielce      "},
         {Dictionary::TaxOffice, "0", "???"},
         {Dictionary::Occupation, "X", "???"}, // the dictionary is not open

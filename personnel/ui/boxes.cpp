@@ -2,6 +2,7 @@
 
 #include "shared/store/cursor.h"
 #include "shared/ui/cursor_grid_model.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -36,6 +37,8 @@ QLineEdit* textBox(const QString& name, int width, const QString& mask, bool upp
                 box->setCursorPosition(at);
             });
     }
+    // A mask set later (the dictionaries' closed codes) is honoured as well.
+    startAtFirstEmpty(box);
     const int chars = mask.isEmpty() ? width : static_cast<int>(mask.size());
     box->setMinimumWidth(box->fontMetrics().averageCharWidth() * std::clamp(chars + 1, 4, 40) + 12);
     return box;

@@ -39,6 +39,11 @@ QDateEdit* dateBox(QWidget* parent, const char* name)
     d->setObjectName(QLatin1String(name));
     d->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
     d->setCalendarPopup(true);
+    // Its least date stands for "no date": an employee without absences shows empty dates,
+    // not an arbitrary day.
+    d->setMinimumDate(QDate(1900, 1, 1));
+    d->setSpecialValueText(QStringLiteral("    .  .  "));
+    d->setDate(d->minimumDate());
     return d;
 }
 
@@ -277,6 +282,8 @@ void dni_new::showPiece(int row)
         m_month->setValue(p.month);
         m_year->setValue(p.year);
     } else if (!m_newMode) {
+        m_from->setDate(m_from->minimumDate());
+        m_to->setDate(m_to->minimumDate());
         setType(0);
         m_month->setValue(0);
         m_year->setValue(0);

@@ -5,7 +5,9 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/grid_routines.h"
 #include "shared/lib/pubvars.h"
+#include "shared/ui/caption_width.h"
 #include "shared/ui/day_cells.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -241,6 +243,7 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setEscClose(EscClose::Always);
     setWindowTitle(personnel::scheduleCaption(m_kind, m_person));
+    keepCaptionWhole(this);
 
     const personnel::Schedule proposal = personnel::proposeSchedule(day, m_kind, m_person);
 
@@ -275,6 +278,7 @@ graf_dnia::graf_dnia(const QDate& day, const QString& kind, int person, QWidget*
         auto* box = new QLineEdit(this);
         box->setObjectName(QLatin1String(name));
         box->setInputMask(QStringLiteral("99:99"));
+        startAtFirstEmpty(box);
         box->setText(value);
         box->setMaximumWidth(80);
         return box;

@@ -1,5 +1,6 @@
 #include "shell/ui/get_user.h"
 
+#include "shared/ui/caption_width.h"
 #include "shell/ui/has_og.h"
 #include "shell/ui/shell_vars.h"
 
@@ -20,6 +21,7 @@ get_user::get_user(const LoginMemory& memory, LoginLogic::AdminGate gate, QWidge
     setWindowTitle(QStringLiteral("Logowanie użytkownika systemu ") +
                    shell_vars::text(QStringLiteral("glob_sys")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    keepCaptionWhole(this);
     setAlwaysOnTop(true);
     setEscClose(EscClose::Always);
 
@@ -206,8 +208,11 @@ bool get_user::eventFilter(QObject* watched, QEvent* event)
 bool run_login(QWidget* parent)
 {
     LoginMemory memory;
+    // The administrator prompt belongs to the login window, so it opens above it.
+    get_user* shown = nullptr;
     get_user window(
-        memory, [] { return has_og::ask(); }, parent);
+        memory, [&shown] { return has_og::ask({}, shown); }, parent);
+    shown = &window;
     window.exec();
     return !(shell_vars::text(QStringLiteral("has_imie")).trimmed().isEmpty() &&
              shell_vars::text(QStringLiteral("has_nazwisko")).trimmed().isEmpty());

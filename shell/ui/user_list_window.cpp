@@ -3,6 +3,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/table_access.h"
+#include "shared/ui/caption_width.h"
 #include "shell/identity.h"
 #include "shell/ui/shell_vars.h"
 #include "tools/ui/joq_help.h"
@@ -90,6 +91,7 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     setWindowTitle(QStringLiteral("Definiowanie listy użytkowników systemu ") + text);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    keepCaptionWhole(this);
     setAlwaysOnTop(true);
     setEscClose(EscClose::Always);
 
@@ -344,16 +346,25 @@ void get_users::fillGrid(std::uint32_t select)
 
 void get_users::putEntry(const UserEntry& e, bool withIdent)
 {
+    // Fields show their values without the table's trailing blanks: a box already filled to its
+    // length with blanks would take no typing after a click into it, and typing after the
+    // blanks would make the value too long for its field.
+    auto shown = [](const QString& v) {
+        qsizetype end = v.size();
+        while (end > 0 && v[end - 1] == u' ')
+            --end;
+        return v.left(end);
+    };
     if (withIdent)
-        m_kod->setText(e.kod);
-    m_imie->setText(e.imie);
-    m_nazwisko->setText(e.nazwisko);
+        m_kod->setText(shown(e.kod));
+    m_imie->setText(shown(e.imie));
+    m_nazwisko->setText(shown(e.nazwisko));
     m_nrPrac->setText(numberText(e.nrPrac));
-    m_accMod->setText(e.accMod);
+    m_accMod->setText(shown(e.accMod));
     m_kasa->setText(numberText(e.kasa));
     m_info->setPlainText(e.info);
-    m_folder->setText(e.folder.trimmed().isEmpty() ? QStringLiteral("c:\\") : e.folder);
-    m_folderPrt->setText(e.folderPrt);
+    m_folder->setText(e.folder.trimmed().isEmpty() ? QStringLiteral("c:\\") : shown(e.folder));
+    m_folderPrt->setText(shown(e.folderPrt));
     // Values read from their beginning, not scrolled to their end.
     for (QLineEdit* f : {m_imie, m_nazwisko, m_nrPrac, m_accMod, m_kasa, m_folder, m_folderPrt})
         f->setCursorPosition(0);

@@ -2,6 +2,7 @@
 
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/table_access.h"
+#include "shared/ui/masked_entry.h"
 #include "shell/ui/dict_grid.h"
 #include "shell/ui/shell_vars.h"
 #include "shell/work_params.h"
@@ -140,6 +141,7 @@ QWidget* zep_opc::pageParameters()
     m_account = new QLineEdit(page);
     m_account->setObjectName(QStringLiteral("std_prac"));
     m_account->setInputMask(QStringLiteral("999->xxxx; "));
+    startAtFirstEmpty(m_account);
     m_account->setText(p.account);
     m_account->setMaximumWidth(120);
     folders->addWidget(new QLabel(QStringLiteral("Rozrachunki z pracownikami"), page), 3, 0);

@@ -9,11 +9,13 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,26 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     EXPECT_LE(w.sizeHint().height(), 800);
     if (qEnvironmentVariableIsSet("ZEP_SHOTS"))
         w.grab().save(qEnvironmentVariable("ZEP_SHOTS") + "/main_p11.png");
+}
+
+// Shown on an ordinary screen, the window fits it and its grid shows every caption whole.
+TEST_F(Pit11WindowTest, FitsTheScreenWithEveryCaptionWhole)
+{
+    f.person(1, "Nowak", "Jan");
+    main_p11 w(f.session(), QDate(2026, 2, 1));
+    w.show();
+    EXPECT_LE(w.frameGeometry().width(), 1280);
+    EXPECT_LE(w.frameGeometry().height(), 800);
+    auto* grid = w.findChild<QTableView*>("grd_prac");
+    ASSERT_NE(grid, nullptr);
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        const QString caption = grid->model()->headerData(c, Qt::Horizontal).toString();
+        QFont bold = header->font();
+        bold.setBold(true);
+        EXPECT_GE(header->sectionSize(c), QFontMetrics(bold).horizontalAdvance(caption))
+            << caption.toStdString();
+    }
 }
 
 TEST_F(Pit11WindowTest, NoCurrentPersonPrintsNothing)

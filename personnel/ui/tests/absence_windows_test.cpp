@@ -62,9 +62,12 @@ TEST_F(AbsenceWindows, EntryRecordsAThreeMonthAbsenceAndRebuildsTotalsOnClosing)
     EXPECT_EQ(child<QLineEdit>(window, "pole_prc")->text(), QStringLiteral("5"));
     EXPECT_FALSE(child<QPushButton>(window, "bt_prac")->isVisible());
     EXPECT_FALSE(child<QPushButton>(window, "bt_dodaj")->isEnabled());
+    // No absence yet: the dates show empty.
+    EXPECT_EQ(child<QDateEdit>(window, "data_od")->text().trimmed(), QStringLiteral(".  ."));
 
     click(window, "bt_nowy");
     ASSERT_TRUE(window.newEntryMode());
+    EXPECT_EQ(child<QDateEdit>(window, "data_od")->date(), QDate::currentDate());
     child<QDateEdit>(window, "data_od")->setDate(QDate(2017, 1, 30));
     child<QDateEdit>(window, "data_do")->setDate(QDate(2017, 3, 2));
     click(window, "bt_dodaj"); // no type yet

@@ -1,6 +1,7 @@
 #include "personnel/fields.h"
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
+#include "personnel/ui/boxes.h"
 #include "personnel/ui/dictionary_window.h"
 #include "personnel/ui/get_prac.h"
 #include "personnel/ui/later.h"
@@ -153,6 +154,24 @@ protected:
     zep::testing::DataFolder folder;
     store::Cursor* prac = nullptr;
 };
+
+// A click into an empty masked box, anywhere along it, and the typing starts at its first
+// place: no typed character is lost.
+TEST(PersonnelBoxes, TypingAfterAClickIntoAnEmptyMaskedBoxKeepsEveryCharacter)
+{
+    zep::testing::testApp();
+    QWidget window;
+    QLineEdit* code = textBox(QStringLiteral("pole_kod"), 7, QStringLiteral("XXX-XXX"), true, &window);
+    QLineEdit* date = dateBox(QStringLiteral("pole_data"), &window);
+    date->move(0, 40);
+    window.show();
+    for (QLineEdit* box : {code, date}) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        typeText(box, box == code ? QStringLiteral("PRODUK") : QStringLiteral("20260105"));
+    }
+    EXPECT_EQ(code->text(), QStringLiteral("PRO-DUK"));
+    EXPECT_EQ(boxDate(date), QDate(2026, 1, 5));
+}
 
 TEST_F(PersonnelWindows, DepartmentPickedFromTheCardAndACancelEmptiesTheBox)
 {

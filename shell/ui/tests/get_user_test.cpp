@@ -57,6 +57,17 @@ protected:
     int gateAsked = 0;
 };
 
+// The login window is narrow by its fields; shown, it is still wide enough for its whole
+// caption in the title bar's bold letters.
+TEST_F(GetUserTest, TheWindowIsWideEnoughForItsCaption)
+{
+    get_user w(memory, [] { return true; });
+    w.show();
+    QFont bold = w.font();
+    bold.setBold(true);
+    EXPECT_GT(w.width(), QFontMetrics(bold).horizontalAdvance(w.windowTitle()));
+}
+
 TEST_F(GetUserTest, AKnownUserLogsInWithTheRightPassword)
 {
     get_user w(memory, [this] { return ++gateAsked, true; });

@@ -173,6 +173,35 @@ TEST_F(UserListWindowTest, AddChangeBlockAndDeleteAPassword)
     EXPECT_EQ(grid->item(rowOf("ABCD"), 2)->text(), QStringLiteral("Nowak  -  blokada"));
 }
 
+// A click into a field, anywhere along it, and the typing lands there: a new user's fields and
+// a stored user's padded values take what is typed after the click.
+TEST_F(UserListWindowTest, TypingAfterAClickIntoAFieldIsKept)
+{
+    open();
+    ASSERT_TRUE(window->gateOpen());
+    auto clickAtEnd = [](QLineEdit* e) {
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+    };
+    click("bt_nowy");
+    clickAtEnd(child<QLineEdit>("pole_kod"));
+    QTest::keyClicks(child<QLineEdit>("pole_kod"), QStringLiteral("jk"));
+    clickAtEnd(child<QLineEdit>("pole_imie"));
+    QTest::keyClicks(child<QLineEdit>("pole_imie"), QStringLiteral("jan"));
+    EXPECT_EQ(child<QLineEdit>("pole_kod")->text(), QStringLiteral("JK"));
+    click("bt_zapisz");
+    EXPECT_TRUE(port.messages().isEmpty()) << port.messages().join(u'|').toStdString();
+    ASSERT_GE(rowOf("JK"), 0);
+    EXPECT_EQ(testing::userField("JK", "IMIE").substr(0, 4), "Jan ");
+
+    pick("ABCD");
+    click("bt_edytuj");
+    clickAtEnd(child<QLineEdit>("pole_imie"));
+    QTest::keyClicks(child<QLineEdit>("pole_imie"), QStringLiteral("lina"));
+    click("bt_zapisz");
+    EXPECT_TRUE(port.messages().isEmpty()) << port.messages().join(u'|').toStdString();
+    EXPECT_EQ(testing::userField("ABCD", "IMIE"), "Ewalina     ");
+}
+
 TEST_F(UserListWindowTest, ThePrintoutListsEveryUser)
 {
     const QString pdf = folder.path(QStringLiteral("kody.pdf"));
