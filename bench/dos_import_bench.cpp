@@ -33,11 +33,11 @@ void oldTable(const QString& folder, const char* name, std::vector<zep::store::F
               int rows, void (*fill)(zep::store::Cursor&, int))
 {
     const std::string path = QDir(folder).filePath(QLatin1String(name) + ".DBF").toStdString();
-    zep::store::TableSpec spec;
-    spec.fields = std::move(fields);
-    spec.layout = zep::store::Layout::DBase3;
-    spec.codePage = zep::store::CodePage::Cp852;
-    if (!zep::store::Table::create(path, spec))
+    zep::store::TableSpec tableDef;
+    tableDef.fields = std::move(fields);
+    tableDef.layout = zep::store::Layout::DBase3;
+    tableDef.codePage = zep::store::CodePage::Cp852;
+    if (!zep::store::Table::create(path, tableDef))
         stop("cannot create " + path);
     {
         auto table = zep::store::Table::open(path, {true, false});

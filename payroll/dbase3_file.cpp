@@ -44,11 +44,11 @@ bool writeDbase3(const QString& path, const std::vector<store::FieldDesc>& field
     const std::string tmp = QFile::encodeName(temporary).toStdString();
     auto cleanUp = [&] { QFile::remove(temporary); };
 
-    store::TableSpec spec;
-    spec.fields = fields;
-    spec.layout = store::Layout::DBase3;
-    spec.overwrite = true;
-    if (store::Status s = store::Table::create(tmp, spec); !s) {
+    store::TableSpec tableDef;
+    tableDef.fields = fields;
+    tableDef.layout = store::Layout::DBase3;
+    tableDef.overwrite = true;
+    if (store::Status s = store::Table::create(tmp, tableDef); !s) {
         cleanUp();
         return fail(error, path + QStringLiteral(": ") + message(s));
     }

@@ -334,7 +334,7 @@ bool buildDzTmp(store::Session& session, const std::vector<DictEmployee>& rows)
     const int selected = session.selected();
     if (session.isOpen(kDzTmpAlias))
         (void)session.close(kDzTmpAlias);
-    store::TableSpec spec;
+    store::TableSpec tableDef;
     auto field = [](const char* name, char type, int length) {
         store::FieldDesc f;
         f.name = name;
@@ -342,14 +342,14 @@ bool buildDzTmp(store::Session& session, const std::vector<DictEmployee>& rows)
         f.length = static_cast<std::uint8_t>(length);
         return f;
     };
-    spec.fields = {field("KOD", 'N', 6),     field("NAZWA", 'C', 50), field("IMIE", 'C', 30),
+    tableDef.fields = {field("KOD", 'N', 6),     field("NAZWA", 'C', 50), field("IMIE", 'C', 30),
                    field("NAZWISKO", 'C', 50), field("PESEL", 'C', 15), field("REKORD", 'N', 8)};
     auto fail = [&](const store::Status& s) {
         reportStatus(s, QString::fromLatin1(kDzTmpAlias));
         (void)session.select(selected);
         return false;
     };
-    store::Result<int> area = session.openTemporary(kDzTmpAlias, spec);
+    store::Result<int> area = session.openTemporary(kDzTmpAlias, tableDef);
     if (!area)
         return fail(area.status());
     store::Cursor* tmp = session.cursor(kDzTmpAlias);

@@ -24,9 +24,9 @@ inline void openFreeTable(const QString& folder, const QString& alias, const std
 {
     const QDir dir(folder);
     const std::string dbf = dir.filePath(alias + QStringLiteral(".DBF")).toStdString();
-    store::TableSpec spec;
-    spec.fields = fields;
-    ASSERT_TRUE(store::Table::create(dbf, spec));
+    store::TableSpec tableDef;
+    tableDef.fields = fields;
+    ASSERT_TRUE(store::Table::create(dbf, tableDef));
     QStringList indexes;
     if (!tags.empty()) {
         const std::string cdx = dir.filePath(alias + QStringLiteral(".CDX")).toStdString();

@@ -357,11 +357,11 @@ std::unique_ptr<TftpDir> TftpDir::create(const QString& host, const QString& use
 bool TftpDir::ScanFiles(store::Session& session)
 {
     if (!session.isOpen("csResult")) {
-        store::TableSpec spec;
-        spec.fields = {{"FPATH", 'C', 0, 250, 0, 0},     {"FILEATTR", 'I', 0, 4, 0, 0},  {"FILECOUNT", 'I', 0, 4, 0, 0},
+        store::TableSpec tableDef;
+        tableDef.fields = {{"FPATH", 'C', 0, 250, 0, 0},     {"FILEATTR", 'I', 0, 4, 0, 0},  {"FILECOUNT", 'I', 0, 4, 0, 0},
                        {"DIRCOUNT", 'I', 0, 4, 0, 0},    {"FILESIZE", 'N', 0, 12, 0, 0}, {"ISFILE", 'L', 0, 1, 0, 0},
                        {"PROCESSED", 'L', 0, 1, 0, 0},   {"ACCESSERR", 'L', 0, 1, 0, 0}};
-        if (!session.openTemporary("csResult", spec))
+        if (!session.openTemporary("csResult", tableDef))
             return false;
     }
     store::Cursor& rows = *session.cursor("csResult");

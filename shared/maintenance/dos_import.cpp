@@ -131,12 +131,12 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
               const store::Table& current, const std::string& copyPath, DosCodePage codePage)
 {
     const QString name = QLatin1String(item.name);
-    store::TableSpec spec;
-    spec.fields = current.fields();
-    spec.backlink = current.backlink();
-    spec.flags = current.tableFlags() & store::kFlagContainer;
-    spec.overwrite = true;
-    if (Status s = store::Table::create(copyPath, spec); !s)
+    store::TableSpec tableDef;
+    tableDef.fields = current.fields();
+    tableDef.backlink = current.backlink();
+    tableDef.flags = current.tableFlags() & store::kFlagContainer;
+    tableDef.overwrite = true;
+    if (Status s = store::Table::create(copyPath, tableDef); !s)
         return q(s.message());
     auto made = store::Table::open(copyPath, {true, false});
     if (!made)

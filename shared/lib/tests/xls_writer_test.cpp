@@ -144,16 +144,16 @@ TEST_F(XlsWriter, RefusesWhatItCannotWriteAndLeavesNoHalfFile)
 
 TEST(XlsCursorRows, FieldsBecomeColumnsOfTheirKind)
 {
-    store::TableSpec spec;
+    store::TableSpec tableDef;
     std::uint32_t offset = 1;
     auto field = [&](const char* name, char type, std::uint8_t length, std::uint8_t decimals = 0) {
         store::FieldDesc f{name, type, offset, length, decimals, 0};
         offset += length;
         return f;
     };
-    spec.fields = {field("NAZWISKO", 'C', 20), field("KWOTA", 'N', 10, 2), field("DATA", 'D', 8),
+    tableDef.fields = {field("NAZWISKO", 'C', 20), field("KWOTA", 'N', 10, 2), field("DATA", 'D', 8),
                    field("AKT", 'L', 1)};
-    auto table = store::Table::createTemporary("T", spec);
+    auto table = store::Table::createTemporary("T", tableDef);
     ASSERT_TRUE(table);
     store::Cursor cursor(*table);
     ASSERT_TRUE(cursor.appendBlank());

@@ -51,11 +51,11 @@ protected:
     {
         const std::string path =
             (QDir(old.path()).filePath(QLatin1String(name)) + ".DBF").toStdString();
-        store::TableSpec spec;
-        spec.fields = std::move(fields);
-        spec.layout = store::Layout::DBase3;
-        spec.codePage = page;
-        ASSERT_TRUE(store::Table::create(path, spec));
+        store::TableSpec tableDef;
+        tableDef.fields = std::move(fields);
+        tableDef.layout = store::Layout::DBase3;
+        tableDef.codePage = page;
+        ASSERT_TRUE(store::Table::create(path, tableDef));
         {
             auto table = store::Table::open(path, {true, false});
             ASSERT_TRUE(table) << table.status().message();

@@ -51,14 +51,14 @@ std::string makeIndex(const TempDir& dir, int count)
     const std::string path = dir.file("T.CDX");
     auto f = CdxFile::create(path);
     EXPECT_TRUE(f);
-    CdxTagSpec spec;
-    spec.name = "KOD";
-    spec.expression = "kod";
-    spec.keyLength = 10;
+    CdxTagSpec tableDef;
+    tableDef.name = "KOD";
+    tableDef.expression = "kod";
+    tableDef.keyLength = 10;
     CdxKeyBatch batch(10);
     for (int i = 1; i <= count; ++i)
         batch.add(key10(i), std::uint32_t(i));
-    EXPECT_TRUE((*f)->addTag(spec, std::move(batch)));
+    EXPECT_TRUE((*f)->addTag(tableDef, std::move(batch)));
     return path;
 }
 
@@ -340,10 +340,10 @@ TEST(IndexChanges, TakingOutAKeyThatMakesItsLeafLongerSplitsTheLeaf)
     const std::string path = dir.file("T.CDX");
     auto f = CdxFile::create(path);
     ASSERT_TRUE(f);
-    CdxTagSpec spec;
-    spec.name = "K";
-    spec.expression = "k";
-    spec.keyLength = 12;
+    CdxTagSpec tableDef;
+    tableDef.name = "K";
+    tableDef.expression = "k";
+    tableDef.keyLength = 12;
     CdxKeyBatch batch(12);
     std::vector<std::string> middle;
     std::uint32_t rec = 0;
@@ -355,7 +355,7 @@ TEST(IndexChanges, TakingOutAKeyThatMakesItsLeafLongerSplitsTheLeaf)
             batch.add(middle.back(), ++rec);
             batch.add(x + "AB      X", ++rec);
         }
-    ASSERT_TRUE((*f)->addTag(spec, std::move(batch)));
+    ASSERT_TRUE((*f)->addTag(tableDef, std::move(batch)));
     for (std::size_t i = 0; i < middle.size(); ++i) {
         std::string key = middle[i];
         key.resize(12, ' ');

@@ -43,10 +43,10 @@ struct Fixture {
     Fixture()
     {
         const std::string path = dir.filePath(QStringLiteral("PRAC.DBF")).toStdString();
-        store::TableSpec spec;
-        spec.fields = {field("KOD", 'N', 6), field("NAZWA", 'C', 20)};
-        spec.flags = store::kFlagStructuralIndex;
-        EXPECT_TRUE(Table::create(path, spec));
+        store::TableSpec tableDef;
+        tableDef.fields = {field("KOD", 'N', 6), field("NAZWA", 'C', 20)};
+        tableDef.flags = store::kFlagStructuralIndex;
+        EXPECT_TRUE(Table::create(path, tableDef));
         {
             auto t = Table::open(path, {true, false});
             auto idx = store::CdxIndex::create(store::structuralIndexPath(path), (*t)->fields());

@@ -21,9 +21,9 @@ TEST(AdminOpc, OpensOnTheTenthRecordBeforeTheLastOfALongTable)
     QTemporaryDir dir;
     pub().declare(QStringLiteral("glob_open"), QStringLiteral("NOSELECT"));
     const QString path = dir.filePath(QStringLiteral("LOB.DBF"));
-    store::TableSpec spec;
-    spec.fields = {{"USER", 'C', 0, 4}, {"TIME_REJ", 'T'}, {"DIR", 'C', 0, 1}};
-    ASSERT_TRUE(store::Table::create(path.toStdString(), spec));
+    store::TableSpec tableDef;
+    tableDef.fields = {{"USER", 'C', 0, 4}, {"TIME_REJ", 'T'}, {"DIR", 'C', 0, 1}};
+    ASSERT_TRUE(store::Table::create(path.toStdString(), tableDef));
     ASSERT_TRUE(open_dbf(path, QStringLiteral("S"), QStringLiteral("LOB")));
     store::Cursor* lob = workAreas().cursor("LOB");
     for (int n : {5, 20}) {

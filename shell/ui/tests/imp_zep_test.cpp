@@ -36,15 +36,15 @@ protected:
         zep::testing::makeDataFolder(data.path());
         // An old folder: its payroll list table and one employee, written in code page 852.
         for (const char* name : {"LISTY_PL", "PRAC"}) {
-            store::TableSpec spec;
-            spec.layout = store::Layout::DBase3;
-            spec.codePage = store::CodePage::Cp852;
-            spec.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 30, 0, 0}};
+            store::TableSpec tableDef;
+            tableDef.layout = store::Layout::DBase3;
+            tableDef.codePage = store::CodePage::Cp852;
+            tableDef.fields = {{"KOD", 'N', 0, 6, 0, 0}, {"NAZWISKO", 'C', 0, 30, 0, 0}};
             if (QLatin1String(name) == QLatin1String("LISTY_PL"))
-                spec.fields = {{"SYMBOL", 'C', 0, 4, 0, 0}};
+                tableDef.fields = {{"SYMBOL", 'C', 0, 4, 0, 0}};
             const std::string path =
                 old.filePath(QLatin1String(name) + QStringLiteral(".DBF")).toStdString();
-            ASSERT_TRUE(store::Table::create(path, spec));
+            ASSERT_TRUE(store::Table::create(path, tableDef));
             if (QLatin1String(name) == QLatin1String("PRAC")) {
                 auto t = store::Table::open(path, {true, false});
                 ASSERT_TRUE(t);

@@ -272,13 +272,13 @@ TEST(CrmOld, ClosesOnlyAnOpenTask)
 {
     zep::testing::testApp();
     QTemporaryDir dir;
-    store::TableSpec spec;
-    spec.fields = {{"STATUS", 'C', 0, 3, 0, 0},    {"TIME_REJ", 'T', 0, 8, 0, 0},  {"KTR_OPIS", 'C', 0, 60, 0, 0},
+    store::TableSpec tableDef;
+    tableDef.fields = {{"STATUS", 'C', 0, 3, 0, 0},    {"TIME_REJ", 'T', 0, 8, 0, 0},  {"KTR_OPIS", 'C', 0, 60, 0, 0},
                    {"TRESC", 'C', 0, 60, 0, 0},    {"USER_KON", 'C', 0, 4, 0, 0},  {"TIME_KON", 'T', 0, 8, 0, 0},
                    {"TRESC_KON", 'C', 0, 60, 0, 0}, {"TIME_UPD", 'T', 0, 8, 0, 0}, {"STAMP_UPD", 'C', 0, 14, 0, 0},
                    {"JAK_OUT", 'C', 0, 1, 0, 0},   {"POZIOM", 'C', 0, 1, 0, 0}};
     const std::string path = QDir(dir.path()).filePath(QStringLiteral("CRM.DBF")).toStdString();
-    ASSERT_TRUE(store::Table::create(path, spec));
+    ASSERT_TRUE(store::Table::create(path, tableDef));
     store::AreaOptions options;
     options.alias = "CRM";
     ASSERT_TRUE(workAreas().open(path, options));
