@@ -2,6 +2,7 @@
 // the window, one row down or up in its grid, numbering a new contract, the payout sums of a
 // year, and the calculation of one contract.
 
+#include "bench/bench_app.h"
 #include "contracts/ui/um_zlec.h"
 #include "contracts/um_lists.h"
 #include "contracts/umz_calc.h"
@@ -27,25 +28,14 @@
 
 namespace {
 
+using zep::bench::app;
+
 constexpr int kContracts = 100000;
 
 [[noreturn]] void stop(const QString& why)
 {
     std::fprintf(stderr, "contracts bench: %s\n", qPrintable(why));
     std::abort();
-}
-
-QApplication& app()
-{
-    if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *a;
-    static int argc = 1;
-    static char name[] = "zep_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
 }
 
 void put(zep::store::Cursor& c, const char* field, const zep::store::Value& v)

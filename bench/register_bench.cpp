@@ -2,6 +2,7 @@
 // made by make_data: opening the window, one keystroke in the search box, moving the grid by
 // one row (which loads the card). Each case reports the program's resident memory after it.
 
+#include "bench/bench_app.h"
 #include "personnel/ui/main_zep.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/table_access.h"
@@ -28,16 +29,7 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "zep_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
+using zep::bench::app;
 
 [[noreturn]] void stop(const QString& why)
 {
