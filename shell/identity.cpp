@@ -2,24 +2,17 @@
 
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
+#include "shared/lib/secret_hash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-
-#include <sodium.h>
 
 namespace zep {
 
 namespace {
 
 const QByteArray kHeader = QByteArrayLiteral("ZEP-IDENT 1");
-
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
 
 QString title()
 {
@@ -122,27 +115,12 @@ bool writeIdentity(const QString& folder, const InstallationIdentity& identity, 
 
 QString hashAdminId(const QString& id)
 {
-    if (!sodiumReady())
-        return QString();
-    const QByteArray plain = id.toUpper().toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return QString();
-    return QString::fromLatin1(out);
+    return hashSecret(id.toUpper());
 }
 
 bool checkAdminId(const QString& typed, const QString& stored)
 {
-    if (stored.isEmpty() || !sodiumReady())
-        return false;
-    const QByteArray hash = stored.toLatin1();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
-        return false;
-    const QByteArray plain = typed.toUpper().toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), plain.constData(),
-                                    static_cast<unsigned long long>(plain.size())) == 0;
+    return verifySecret(typed.toUpper(), stored);
 }
 
 bool checkAdminId(const QString& typed)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QWidget>
 
 namespace zep::testing {
 
@@ -16,6 +19,18 @@ inline QApplication& testApp()
     // QApplication torn down under them crashes the exit.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Types `text` into `widget` as the keyboard would, one key press and release a character,
+// Polish letters included.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &release);
+    }
 }
 
 } // namespace zep::testing

@@ -5,6 +5,7 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
 #include "shared/lib/program_runner.h"
+#include "shared/lib/secret_hash.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/table_access.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sodium.h>
 
 namespace zep {
 namespace {
@@ -154,27 +154,12 @@ void ustaw_druk()
 
 QString hashPassPhrase(const QString& phrase)
 {
-    if (sodium_init() < 0)
-        return QString();
-    const QByteArray plain = phrase.toUpper().toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.constData(), static_cast<unsigned long long>(plain.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        return QString();
-    return QString::fromLatin1(out);
+    return hashSecret(phrase.toUpper());
 }
 
 bool checkPassPhrase(const QString& typed, const QString& stored)
 {
-    if (stored.isEmpty() || typed.isEmpty() || sodium_init() < 0)
-        return false;
-    const QByteArray hash = stored.toLatin1();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
-        return false;
-    const QByteArray plain = typed.toUpper().toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), plain.constData(), static_cast<unsigned long long>(plain.size()))
-        == 0;
+    return !typed.isEmpty() && verifySecret(typed.toUpper(), stored);
 }
 
 bool tak_nie(const QString& caption, const QString& phraseHash)

@@ -26,14 +26,7 @@ using zep::personnel::testing::addRecord;
 
 namespace {
 
-// Types text as the keyboard would, Polish letters included.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-    }
-}
+using zep::testing::typeText;
 
 class DayTypeWindows : public ::testing::Test {
 protected:

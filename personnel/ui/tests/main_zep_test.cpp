@@ -1,4 +1,5 @@
 #include "personnel/fields.h"
+#include "personnel/ui/tests/window_world.h"
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "personnel/ui/later.h"
@@ -38,16 +39,7 @@ using zep::personnel::testing::addRecord;
 
 namespace {
 
-// Types text as the keyboard would, Polish letters included.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}
+using zep::testing::typeText;
 
 // Receives the documents the window asks the desktop to open.
 class Opened : public QObject {
@@ -62,13 +54,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zep::testing::testApp();
-        declare_pickers();
-        declare_login();
-        declare_mm(QDate(2017, 3, 10));
-        declare_std();
-        declare_addresses();
-        pub().set(QStringLiteral("has_user"), QStringLiteral("AB01"));
+        personnel::testing::declareWindowWorld();
         pub().set(QStringLiteral("has_imie"), QStringLiteral("Anna "));
         pub().set(QStringLiteral("has_nazwisko"), QStringLiteral("Kowal"));
         pub().set(QStringLiteral("main_adr"), QStringLiteral("Firma Testowa"));

@@ -1,4 +1,5 @@
 #include "personnel/fields.h"
+#include "personnel/ui/tests/window_world.h"
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "personnel/ui/boxes.h"
@@ -57,16 +58,7 @@ void click(QWidget* window, const char* name)
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// Types text as the keyboard would, Polish letters included.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(widget, &release);
-    }
-}
+using zep::testing::typeText;
 
 void setText(QWidget* window, const char* name, const QString& text)
 {
@@ -103,13 +95,7 @@ class PersonnelWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zep::testing::testApp();
-        declare_pickers();
-        declare_login();
-        declare_mm(QDate(2017, 3, 10));
-        declare_std();
-        declare_addresses();
-        pub().set(QStringLiteral("has_user"), QStringLiteral("AB01"));
+        personnel::testing::declareWindowWorld();
         pub().set(QStringLiteral("has_status"), QStringLiteral("A"));
         ASSERT_TRUE(folder.isValid());
         for (const char* table : {"PRAC", "DZIALY", "URZAD", "ZAWOD", "STANOWIS", "GMINY", "FREE_DAY"})
