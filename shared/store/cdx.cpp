@@ -1,6 +1,8 @@
 #include "shared/store/cdx.h"
 
 #include <algorithm>
+#include <atomic>
+#include <random>
 #include <bit>
 #include <cctype>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "shared/store/cdx_journal.h"
 
 namespace zep::store {
 
@@ -20,6 +23,9 @@ constexpr std::uint32_t kHeaderSize = 1024;
 constexpr int kLeafSpace = 488;     // a leaf's bytes after its 24-byte head
 constexpr int kInteriorSpace = 500; // an interior node's bytes after its 12-byte head
 constexpr std::uint16_t kMaxKey = 240;
+// In the file header's reserved bytes (zero in FoxPro's files): the number of a change whose
+// pages are being written in place from the journal (cdx_journal.h); 0 when none is.
+constexpr std::uint32_t kMarkOffset = 16;
 constexpr std::size_t kCacheLimit = 8192; // decoded nodes kept per tag between operations
 // In exclusive use, changed nodes wait in memory for flush(); past this many (in the whole file)
 // they are written at the end of the change. A tag's cache is then trimmed to its changed nodes
@@ -172,6 +178,11 @@ struct TagState {
     std::uint8_t pad = ' ';
     bool checked = false; // header counters compared with the file during this lock
     bool changed = false; // written during this change: bump the version at its end
+    // Within one lock the version is bumped once: no other process can look in between, and
+    // the counters already in the file are not written again.
+    bool bumped = false;
+    bool countersOut = false;
+    std::uint8_t counters[12] = {};
     // In exclusive use the last entry inserted waits here, not yet in the tree: a record
     // appended and then given its key removes it again at once (see CdxFile::insert).
     bool held = false;
@@ -192,6 +203,9 @@ struct CdxFile::Impl {
 
     std::string path;
     std::shared_ptr<File> file;
+    std::shared_ptr<FileSystem> fs;
+    std::unique_ptr<CdxJournal> journal;
+    std::uint32_t mark = 0; // the file header's change mark, as last read
     bool readOnly = false;
     int* lockTimeoutMs = nullptr;
     int lockDepth = 0;
@@ -206,6 +220,7 @@ struct CdxFile::Impl {
     std::vector<std::pair<TagState*, std::uint32_t>> dirtyNodes;
     bool exclusiveUse = false; // no other process has the file: no locks, no checks
     bool lockTaken = false;    // the lock byte is held (not so in exclusive use)
+    bool sizeKnown = false;    // fileSize is the file's true size during this lock
     std::unordered_map<std::string, std::uint8_t> pads;
     // Bumped by every change to the tree in memory. A tree operation that fails after altering
     // anything leaves the trees `broken`; one that fails before (a missing entry) leaves them
@@ -251,8 +266,54 @@ struct CdxFile::Impl {
             return {};
         }
         if (Status s = lockRaw(exclusive); !s) return s;
-        Status s = refresh(exclusive);
+        Status s = refresh();
+        if (mark != 0 && !readOnly) {
+            // The last writer died while writing a change in place: its pages go in again.
+            unlockNow();
+            if (s = finishCutChange(); !s) return s;
+            if (s = lockRaw(exclusive); !s) return s;
+            s = refresh();
+        }
         if (!s) unlockNow();
+        return s;
+    }
+
+    // Not 0, and unlike the numbers of other processes' changes.
+    static std::uint32_t nextChangeNumber() {
+        static std::atomic<std::uint32_t> next{std::random_device{}()};
+        std::uint32_t n = 0;
+        while (n == 0) n = next.fetch_add(1);
+        return n;
+    }
+
+    CdxJournal& journalFile() {
+        if (!journal) journal = std::make_unique<CdxJournal>(fs, path + ".journal");
+        return *journal;
+    }
+
+    Status writeMark(std::uint32_t number) {
+        std::uint8_t b[4];
+        wr32(b, number);
+        return writeAt(kMarkOffset, b, sizeof b);
+    }
+
+    // Under the file's lock taken here: writes the journal's pages of the change whose number
+    // the header holds (a journal of another change is not used), then clears the mark.
+    Status finishCutChange() {
+        if (Status s = lockRaw(true); !s) return s;
+        std::uint8_t h[kMarkOffset + 4];
+        Status s = readAt(0, h, sizeof h);
+        const std::uint32_t number = s ? rd32(h + kMarkOffset) : 0;
+        if (s && number != 0) {
+            auto writes = journalFile().read(number);
+            if (!writes) s = ioError("cannot read its journal " + journalFile().path(), writes.status());
+            if (s)
+                for (const CdxWrite& w : *writes)
+                    if (s = writeAt(w.offset, w.bytes.data(), w.bytes.size()); !s) break;
+            if (s) s = writeMark(0);
+        }
+        dropAll();
+        unlockNow();
         return s;
     }
 
@@ -280,6 +341,9 @@ struct CdxFile::Impl {
     void unlockNow() {
         lockDepth = 0;
         lockExclusive = false;
+        sizeKnown = false;
+        dir.bumped = dir.countersOut = false;
+        for (auto& t : tags) t->bumped = t->countersOut = false;
         if (!lockTaken) return;
         lockTaken = false;
         (void)file->unlock(CdxFile::kLockOffset, 1);
@@ -306,11 +370,24 @@ struct CdxFile::Impl {
             return result;
         }
         if (lockExclusive) {
-            if (result) result = writeOut();
+            // Not loaded: a write in the middle of the change failed, and what it held is gone.
+            if (result && loaded) result = writeOut();
             if (!result) dropAll();
         }
         unlockNow();
         return result;
+    }
+
+    // A change learns the file's true size only when it adds pages at the end: another
+    // writer's changes are told by the header counters, but its new pages only by the size.
+    Status checkSize() {
+        if (sizeKnown || exclusiveUse) return {};
+        auto sz = file->size();
+        if (!sz) return ioError("cannot read its size", sz.status());
+        if (*sz < fileSize) return damaged("the file became shorter while in use");
+        fileSize = *sz;
+        sizeKnown = true;
+        return {};
     }
 
     bool pending() const {
@@ -381,29 +458,24 @@ struct CdxFile::Impl {
     }
 
     // Compares the file's counters with what this object last saw, and forgets what changed.
-    // A read trusts the counters alone (a node past the size known is checked when met, see
-    // node()); a change also needs the true size, since it may add pages at the end.
-    Status refresh(bool forChange) {
-        std::uint64_t size = fileSize;
-        if (forChange || !loaded) {
+    // The counters alone tell of another writer's change: a node past the size known is checked
+    // when met (node()), and a change that adds pages at the end learns the size (checkSize).
+    Status refresh() {
+        std::uint8_t h[kMarkOffset + 4];
+        mark = 0;
+        if (loaded) {
+            if (Status s = readAt(0, h, sizeof h); !s) return s;
+            mark = rd32(h + kMarkOffset);
+            const std::uint32_t fl = rd32(h + 4) == kNone ? 0 : rd32(h + 4);
+            if (rd32(h) != dir.root || fl != freeList || rd32(h + 8) != dir.version)
+                loaded = false;
+        }
+        if (!loaded) {
             auto sz = file->size();
             if (!sz) return ioError("cannot read its size", sz.status());
-            size = *sz;
-        }
-        std::uint8_t h[12];
-        if (size < kHeaderSize + kPage) return damaged("the file is shorter than its header");
-        if (Status s = readAt(0, h, sizeof h); !s) return s;
-        const std::uint32_t fl = rd32(h + 4) == kNone ? 0 : rd32(h + 4);
-        const bool same = loaded && size == fileSize &&
-                          rd32(h) == dir.root && fl == freeList &&
-                          rd32(h + 8) == dir.version;
-        if (!same) {
-            if (!forChange && loaded) {
-                auto sz = file->size();
-                if (!sz) return ioError("cannot read its size", sz.status());
-                size = *sz;
-            }
-            return reload(size);
+            if (*sz < kHeaderSize + kPage) return damaged("the file is shorter than its header");
+            sizeKnown = true;
+            return reload(*sz);
         }
         for (auto& t : tags) t->checked = false;
         for (auto& t : tags)
@@ -453,9 +525,10 @@ struct CdxFile::Impl {
         fileSize = size;
         dir = TagState{};
         if (Status s = parseHeader(0, dir); !s) return s;
-        std::uint8_t h[12];
+        std::uint8_t h[kMarkOffset + 4];
         if (Status s = readAt(0, h, sizeof h); !s) return s;
         freeList = rd32(h + 4) == kNone ? 0 : rd32(h + 4);
+        mark = rd32(h + kMarkOffset);
         dir.generation = ++generationCounter;
         dir.checked = true;
         // The directory: tag names and the offsets of their headers.
@@ -551,7 +624,7 @@ struct CdxFile::Impl {
 
     Result<Node*> node(TagState& t, std::uint32_t off) {
         if (Node* cached = t.nodes.find(off)) return cached;
-        if (!validPage(off) && off >= fileSize && !lockExclusive) {
+        if (!validPage(off) && off >= fileSize && !(lockExclusive && (sizeKnown || exclusiveUse))) {
             // Another writer may have grown the file without telling the file header.
             if (auto sz = file->size(); sz && *sz > fileSize) fileSize = *sz;
         }
@@ -732,6 +805,7 @@ struct CdxFile::Impl {
             if (freeList == kNone || freeList == off) freeList = 0;
             return off;
         }
+        if (Status s = checkSize(); !s) return s;
         const auto off = static_cast<std::uint32_t>(fileSize);
         fileSize += kPage;
         return off;
@@ -786,6 +860,9 @@ struct CdxFile::Impl {
         wr32(&h[0], t.root);
         wr32(&h[4], t.header == 0 ? freeList : t.freeField);
         wr32(&h[8], t.version);
+        auto it = rawWrites.find(t.header);
+        if (it == rawWrites.end() && t.countersOut && std::memcmp(t.counters, h.data(), 12) == 0)
+            return; // already in the file during this lock
         auto& slot = rawWrites[t.header];
         if (slot.size() >= 12) {
             std::memcpy(slot.data(), h.data(), 12);
@@ -795,22 +872,29 @@ struct CdxFile::Impl {
     }
 
     // Writes dirty nodes (contiguous runs in one write), freed pages and new headers, then the
-    // counters of every header whose tree changed.
+    // counters of every header whose tree changed. A change of several pages of one tree, or of
+    // the file's pages, goes through the journal when other processes share the file: a write
+    // cut short in the middle is finished by the next lock (finishCutChange).
     Status writeOut() {
         std::vector<TagState*> all;
         all.push_back(&dir);
         for (auto& t : tags) all.push_back(t.get());
         for (TagState* t : all) {
             if (!t->changed) continue;
-            ++t->version;
+            if (!t->bumped) ++t->version;
+            t->bumped = true;
             writeHeaderCounters(*t);
         }
         std::map<std::uint32_t, const std::uint8_t*> pages;
         std::vector<std::vector<std::uint8_t>> buffers;
         buffers.reserve(dirtyNodes.size());
+        bool severalPages = dir.changed; // pages taken or given back, or the tag directory
+        std::unordered_map<const TagState*, std::uint32_t> pageOf;
         for (auto [t, off] : dirtyNodes) {
             const Node* found = t->nodes.find(off);
             if (!found || !found->dirty) continue; // freed since, or twice
+            if (auto [it, fresh] = pageOf.emplace(t, off); !fresh && it->second != off)
+                severalPages = true;
             const Node& n = *found;
             if (!n.leaf && n.kids.size() != n.count())
                 return damaged("node at offset " + std::to_string(off) + " of tag " + tagLabel(*t) +
@@ -826,35 +910,46 @@ struct CdxFile::Impl {
         std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> counters;
         for (auto& [off, bytes] : rawWrites) {
             if (bytes.size() == kPage || bytes.size() == kHeaderSize) {
+                severalPages = true;
                 for (std::size_t i = 0; i < bytes.size(); i += kPage)
                     pages[off + static_cast<std::uint32_t>(i)] = bytes.data() + i;
             } else {
                 counters.emplace_back(off, bytes);
             }
         }
-        std::vector<std::uint8_t> run;
-        std::uint32_t runStart = 0;
-        auto flushRun = [&]() -> Status {
-            if (run.empty()) return {};
-            Status s = writeAt(runStart, run.data(), run.size());
-            run.clear();
-            return s;
-        };
+        std::vector<CdxWrite> writes;
         for (auto& [off, bytes] : pages) {
-            if (!run.empty() && off != runStart + run.size())
-                if (Status s = flushRun(); !s) return s;
-            if (run.empty()) runStart = off;
-            run.insert(run.end(), bytes, bytes + kPage);
+            if (writes.empty() || off != writes.back().offset + writes.back().bytes.size())
+                writes.push_back(CdxWrite{off, {}});
+            writes.back().bytes.insert(writes.back().bytes.end(), bytes, bytes + kPage);
         }
-        if (Status s = flushRun(); !s) return s;
         // Headers written whole above already carry their counters.
-        for (auto& [off, bytes] : counters)
-            if (Status s = writeAt(off, bytes.data(), bytes.size()); !s) return s;
+        for (auto& [off, bytes] : counters) writes.push_back(CdxWrite{off, std::move(bytes)});
+        const bool journaled = severalPages && !exclusiveUse;
+        std::uint32_t number = 0;
+        if (journaled) {
+            number = nextChangeNumber();
+            if (Status s = journalFile().write(number, writes); !s)
+                return ioError("cannot write its journal " + journalFile().path(), s);
+            if (Status s = writeMark(number); !s) return s;
+        }
+        for (const CdxWrite& w : writes)
+            if (Status s = writeAt(w.offset, w.bytes.data(), w.bytes.size()); !s) return s;
+        if (journaled)
+            if (Status s = writeMark(0); !s) return s;
         rawWrites.clear();
         for (auto [t, off] : dirtyNodes)
             if (Node* n = t->nodes.find(off)) n->dirty = false;
         dirtyNodes.clear();
-        for (TagState* t : all) t->changed = false;
+        for (TagState* t : all) {
+            if (t->changed) {
+                wr32(t->counters, t->root);
+                wr32(t->counters + 4, t->header == 0 ? freeList : t->freeField);
+                wr32(t->counters + 8, t->version);
+                t->countersOut = true;
+            }
+            t->changed = false;
+        }
         // Every page allocated at the end has been written, so the file is as long as planned.
         return {};
     }
@@ -1426,6 +1521,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
     f->m_impl = std::make_unique<Impl>();
     Impl& m = *f->m_impl;
     m.path = path;
+    m.fs = fs;
     m.lockTimeoutMs = &f->m_lockTimeoutMs;
     OpenFlags flags;
     flags.create = true;
@@ -1469,6 +1565,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const std::string& path, bool rea
     f->m_impl = std::make_unique<Impl>();
     Impl& m = *f->m_impl;
     m.path = path;
+    m.fs = fs;
     m.readOnly = readOnly;
     m.lockTimeoutMs = &f->m_lockTimeoutMs;
     OpenFlags flags;
@@ -1534,6 +1631,7 @@ Status CdxFile::addTag(const CdxTagSpec& desc, CdxKeyBatch entries) {
     t->checked = true;
     // The header goes at the end of the file, after every existing tag's header: the order of
     // header offsets stays the creation order.
+    if (Status s = m.checkSize(); !s) return m.unlock(s);
     t->header = static_cast<std::uint32_t>(m.fileSize);
     m.fileSize += kHeaderSize;
     m.dir.changed = true;
@@ -1647,6 +1745,15 @@ Status CdxFile::remove(std::string_view tag, std::string_view key, std::uint32_t
 }
 
 Status CdxFile::beginChange() { return m_impl->lock(true); }
+
+Status CdxFile::writeChange() {
+    Impl& m = *m_impl;
+    if (m.lockDepth == 0 || !m.lockExclusive) return {Code::InvalidArgument, "No change in progress"};
+    if (m.exclusiveUse || !m.loaded) return {};
+    Status s = m.writeOut();
+    if (!s) m.dropAll();
+    return s;
+}
 
 Status CdxFile::endChange() {
     if (m_impl->lockDepth == 0) return {Code::InvalidArgument, "No change in progress"};

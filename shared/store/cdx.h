@@ -21,10 +21,12 @@
 // Several processes may use one file. Every change runs under an exclusive byte-range lock
 // (fcntl, through the file layer) on byte kLockOffset of the index file, every read under a
 // shared lock on the same byte; the byte lies beyond any page of the file. A lock held
-// elsewhere is waited for up to lockTimeoutMs and then reported as Code::FileLocked. Each change
-// bumps the version counter of the tag header it touched (and of the file header when pages were
-// allocated or freed or the tag directory changed); before every operation the cached nodes are
-// dropped when those counters, or the file size, differ from what this object last saw.
+// elsewhere is waited for up to lockTimeoutMs and then reported as Code::FileLocked. Each lock
+// held for a change bumps, once, the version counter of every tag header it touched (and of the
+// file header when pages were allocated or freed or the tag directory changed); before every
+// operation the cached nodes are dropped when those counters differ from what this object last
+// saw. A change that adds pages at the end first reads the file's size, so that pages another
+// writer added are never handed out again.
 //
 // A change is written when it ends (nodes first, then the header counters). A failing write
 // (a full disk) gives Code::WriteFailed naming the file; what this object had in memory is then
@@ -170,6 +172,9 @@ public:
     // Several changes under one lock; pages are written when the outermost change ends.
     Status beginChange();
     Status endChange();
+    // Writes what the change in progress has altered so far and keeps its lock (a record's new
+    // keys are in the file before the record itself). Nothing in exclusive use.
+    Status writeChange();
 
     // For a file no other process can have open (its table is held exclusively): operations
     // then take no lock, do not look for other writers' changes and write at flush() (see

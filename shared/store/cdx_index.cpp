@@ -223,6 +223,10 @@ Status CdxIndex::movesOf(const RecordView& before, const RecordView& after, std:
 Status CdxIndex::applyMoves(std::size_t count, std::uint32_t recno, bool remove, bool insert) {
     Status result;
     if (count == 0) return result;
+    if (m_holding && !m_held) {
+        if (Status s = m_file->beginChange(); !s) return s;
+        m_held = true;
+    }
     if (Status s = m_file->beginChange(); !s) return s;
     for (std::size_t i = 0; i < count; ++i) {
         const Move& m = m_moves[i];
@@ -245,7 +249,22 @@ Status CdxIndex::insertNew(const RecordView& before, const RecordView& after) {
     std::size_t count = 0;
     Status result = movesOf(before, after, count);
     keep(result, applyMoves(count, after.recno, false, true));
+    // The new keys reach the file before the record does.
+    if (m_held && count != 0) keep(result, m_file->writeChange());
     return result;
+}
+
+// The lock is taken by the first half that moves an entry: a change outside every key takes none.
+Status CdxIndex::holdChange() {
+    m_holding = true;
+    return {};
+}
+
+Status CdxIndex::releaseChange() {
+    m_holding = false;
+    if (!m_held) return {};
+    m_held = false;
+    return m_file->endChange();
 }
 
 Status CdxIndex::removeOld(const RecordView& before, const RecordView& after) {

@@ -71,6 +71,8 @@ public:
     Status onChange(const RecordView& before, const RecordView& after) override;
     Status insertNew(const RecordView& before, const RecordView& after) override;
     Status removeOld(const RecordView& before, const RecordView& after) override;
+    Status holdChange() override;
+    Status releaseChange() override;
     bool holds(int tag, const RecordView& rec, std::string_view key) const override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;
     Status flush() override;
@@ -116,6 +118,8 @@ private:
     // Reused by every append and change, so that keys are built without allocating.
     std::vector<Move> m_moves;
     std::string m_key;
+    bool m_holding = false; // between holdChange and releaseChange
+    bool m_held = false;    // and the file's change begun for it
 };
 
 // The structural index file of a table: the table's name with the extension .CDX, found

@@ -17,6 +17,14 @@
 //            Crash in between: the record holds its old or its new bytes, and the index holds
 //            both keys; the one the record does not hold is passed over by every seek and
 //            walk (IndexSet::holds), so the index is a superset of the records' keys.
+//            Both halves run under one lock of the index file (IndexSet::holdChange); the
+//            new keys are in the file before the record is written.
+//   index    a change of one page per tag writes the pages, then the tags' counters. A change
+//            of several pages (a split, a merge, the free list) first writes their images to
+//            "NAME.CDX.journal", then its number into the index header, then the pages, and
+//            last clears the number. Crash in between: whoever locks the index next finds
+//            the number and writes the journal's pages again (CdxFile), so no tree is left
+//            half split.
 //
 // Exclusive tables (changes wait in memory until flush):
 //   The first change after a flush writes the mark "NAME.DBF.changing" (synced). flush()

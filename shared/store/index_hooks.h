@@ -79,6 +79,11 @@ public:
     virtual Status removeOld(const RecordView& before, const RecordView& after) {
         return onChange(before, after);
     }
+    // Holds the index between insertNew and removeOld of one change: one lock and one look for
+    // other writers' changes serve both halves, and each half is in the file when it returns.
+    // Every holdChange that succeeded is ended by releaseChange.
+    virtual Status holdChange() { return {}; }
+    virtual Status releaseChange() { return {}; }
     // Whether `rec` belongs in `tag` with the key `key` (an entry left by a change that was
     // cut short is not the record's own).
     virtual bool holds(int tag, const RecordView& rec, std::string_view key) const {

@@ -552,26 +552,37 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
         if (!locked)
             return locked.status();
         const bool autoLock = *locked;
-        auto unlock = [&] {
+        s = m_index->holdChange();
+        if (!s) {
             if (autoLock)
                 (void)m_locks->unlockRecord(recno);
+            return noteIndex(s);
+        }
+        // The index writes the old keys' removal when it is released.
+        auto unlock = [&]() -> Status {
+            Status r = m_index->releaseChange();
+            if (autoLock)
+                (void)m_locks->unlockRecord(recno);
+            return r;
         };
         s = noteIndex(m_index->insertNew(view(before, recno), view(after, recno)));
         if (!s && s.code() != Code::NumericOverflow) {
-            unlock();
+            (void)unlock();
             return s;
         }
         Status keys = s;
         s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(recno - 1) * m_recordLength,
                         after.data(), m_recordLength);
         if (!s) {
-            unlock();
+            (void)unlock();
             return s;
         }
         if (written)
             *written = true;
         s = noteIndex(m_index->removeOld(view(before, recno), view(after, recno)));
-        unlock();
+        Status released = noteIndex(unlock());
+        if (s)
+            s = released;
         return s ? keys : s;
     }
     s = lockedWrite(recno, after.data(), 0, m_recordLength);

@@ -517,6 +517,45 @@ TEST(CdxFile, AnotherProcessSeesChangesAndIsHeldOffByTheLock) {
     EXPECT_EQ(*c->seek("YYY", false), 0u);
 }
 
+TEST(CdxFile, WritersTakingTurnsNeverHandOutOnePageTwice) {
+    TempDir tmp;
+    const std::string path = tmp.file("turns.cdx");
+    {
+        auto cdx = CdxFile::create(path);
+        ASSERT_TRUE(cdx);
+        ASSERT_TRUE((*cdx)->addTag(desc("a", 8), CdxKeyBatch(8)));
+        ASSERT_TRUE((*cdx)->addTag(desc("b", 8), CdxKeyBatch(8)));
+    }
+    auto one = CdxFile::open(path);
+    auto two = CdxFile::open(path);
+    ASSERT_TRUE(one && two);
+    ASSERT_TRUE((*one)->insert("a", padTo("0", 8), 1)); // both have the file's nodes cached
+    ASSERT_TRUE((*two)->insert("b", padTo("0", 8), 1));
+    // A writer that died after adding a page and before its counters: nothing tells of the page
+    // but the file's size.
+    const auto orphan = fs::file_size(path);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << std::string(512, '\xEE');
+    }
+    for (std::uint32_t i = 1; i <= 3000; ++i) {
+        CdxFile& w = i % 2 ? **one : **two;
+        ASSERT_TRUE(w.insert(i % 3 ? "a" : "b", padTo(std::to_string(i), 8), i + 1)) << i;
+    }
+    auto check = CdxFile::open(path, true);
+    ASSERT_TRUE(check);
+    EXPECT_TRUE((*check)->verify());
+    auto a = (*check)->cursor("a");
+    auto b = (*check)->cursor("b");
+    EXPECT_EQ(walkForward(*a).size(), 2001u);
+    EXPECT_EQ(walkForward(*b).size(), 1001u);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(orphan));
+    std::string page(512, '\0');
+    in.read(page.data(), 512);
+    EXPECT_EQ(page, std::string(512, '\xEE'));
+}
+
 TEST(CdxFile, AFullDiskIsReportedAndNothingHalfWrittenIsBelieved) {
     TempDir tmp;
     auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
@@ -540,6 +579,65 @@ TEST(CdxFile, AFullDiskIsReportedAndNothingHalfWrittenIsBelieved) {
     EXPECT_EQ(*c->seek("new", false), 501u);
     fs->faults().failFlush = true;
     EXPECT_FALSE((*cdx)->flush());
+}
+
+TEST(CdxFile, AChangeOfSeveralPagesCutShortIsFinishedByTheNextLock) {
+    TempDir tmp;
+    const std::string base = tmp.file("base.cdx");
+    auto key = [](std::uint32_t i) { return padTo("k" + std::to_string(i * 7919 % 100000), 12); };
+    // Keys go in until one splits a leaf: that insert writes through the journal.
+    std::uint32_t splitting = 0;
+    {
+        auto cdx = CdxFile::create(base);
+        ASSERT_TRUE(cdx);
+        ASSERT_TRUE((*cdx)->addTag(desc("t", 12), CdxKeyBatch(12)));
+        for (std::uint32_t i = 1; i < 2000 && !splitting; ++i) {
+            const auto before = fs::file_size(base);
+            ASSERT_TRUE((*cdx)->insert("t", key(i), i));
+            if (fs::file_size(base) != before) splitting = i;
+        }
+    }
+    ASSERT_GT(splitting, 1u);
+    // The file as it was before that insert.
+    const std::string copy = tmp.file("copy.cdx");
+    {
+        auto cdx = CdxFile::create(copy);
+        ASSERT_TRUE((*cdx)->addTag(desc("t", 12), CdxKeyBatch(12)));
+        for (std::uint32_t i = 1; i < splitting; ++i) ASSERT_TRUE((*cdx)->insert("t", key(i), i));
+    }
+    bool cut = false;
+    for (std::int64_t budget = 0; budget < 6000; budget += 97) {
+        SCOPED_TRACE(budget);
+        const std::string path = tmp.file("cut" + std::to_string(budget) + ".cdx");
+        fs::copy_file(copy, path);
+        auto faulty = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        bool done = false;
+        {
+            auto cdx = CdxFile::open(path, false, faulty);
+            ASSERT_TRUE(cdx);
+            faulty->faults().writeBudget = budget;
+            Status s = (*cdx)->insert("t", key(splitting), splitting);
+            done = bool(s);
+            if (!done) {
+                ASSERT_EQ(s.code(), Code::WriteFailed) << s.message();
+                cut = cut || fs::exists(path + ".journal");
+            }
+        }
+        // Another user's next look at the file.
+        auto other = CdxFile::open(path);
+        ASSERT_TRUE(other) << other.status().message();
+        EXPECT_TRUE((*other)->verify());
+        auto c = (*other)->cursor("t");
+        const auto all = entries(*c);
+        ASSERT_GE(all.size(), std::size_t(splitting - 1));
+        EXPECT_LE(all.size(), std::size_t(splitting));
+        if (done) {
+            EXPECT_EQ(all.size(), std::size_t(splitting));
+        }
+        for (std::uint32_t i = 1; i < splitting; ++i) EXPECT_EQ(*c->seek(key(i), true), i) << i;
+        if (done) break;
+    }
+    EXPECT_TRUE(cut); // some budget ran out while the pages were written in place
 }
 
 TEST(CdxFile, WorksInMemoryForTemporaryTables) {

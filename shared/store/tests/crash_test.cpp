@@ -21,6 +21,7 @@
 
 #include "shared/store/cdx_index.h"
 #include "shared/store/cursor.h"
+#include "shared/store/faulty_fs.h"
 #include "shared/store/table.h"
 #include "shared/store/tests/test_dir.h"
 
@@ -446,6 +447,57 @@ namespace zep::store
 {
 namespace
 {
+
+// The entries of one tag as the index file holds them, stale ones included.
+std::vector<std::pair<std::string, std::uint32_t>> fileEntries(const std::string& path,
+                                                              const char* tag)
+{
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    auto cdx = CdxFile::open(structuralIndexPath(path), true);
+    if (!cdx)
+        return out;
+    auto c = (*cdx)->cursor(tag);
+    for (auto r = c->first(); r && *r; r = c->next())
+        out.emplace_back(c->key(), *r);
+    return out;
+}
+
+TEST(FailingDisk, ASharedReplaceOfKeysIsReportedDoneOnlyWhenBothHalvesAreWritten)
+{
+    // The disk fills at every point of a replace that moves the record's entry in both tags.
+    for (std::int64_t budget = 0;; budget += 9) {
+        SCOPED_TRACE(budget);
+        TempDir dir;
+        const std::string path = makeTable(dir);
+        auto fs = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        Status s;
+        {
+            auto t = Table::open(path, {false, false}, fs);
+            ASSERT_TRUE(t);
+            ASSERT_TRUE(attachStructuralIndex(**t, fs));
+            Cursor c(*t);
+            ASSERT_TRUE(writeRecord(c, 1));
+            fs->faults().writeBudget = budget;
+            s = c.replace({{0, Value(2)}, {1, Value(name(2, false))}});
+            fs->faults().writeBudget = -1;
+        }
+        if (!s) {
+            ASSERT_EQ(s.code(), Code::WriteFailed) << s.message();
+            continue;
+        }
+        // Done: each tag holds the new key alone.
+        char key[16];
+        std::snprintf(key, sizeof key, "%8d", 2);
+        EXPECT_EQ(fileEntries(path, "KOD"),
+                  (std::vector<std::pair<std::string, std::uint32_t>>{{key, 1}}));
+        std::string upper = name(2, false);
+        upper.resize(20, ' ');
+        EXPECT_EQ(fileEntries(path, "NAZWA"),
+                  (std::vector<std::pair<std::string, std::uint32_t>>{{upper, 1}}));
+        EXPECT_GT(budget, 1000); // two leaves were written at least
+        break;
+    }
+}
 
 TEST(SharedReads, ARecordReadAheadIsReadAgainBeforeItIsChanged)
 {

@@ -1,0 +1,106 @@
+#include "shared/store/cdx_journal.h"
+
+#include <cstring>
+
+namespace zep::store
+{
+namespace
+{
+
+constexpr char kMagic[4] = {'Z', 'E', 'P', 'J'};
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t get32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+std::uint32_t fnv1a(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+} // namespace
+
+Status CdxJournal::openFile(bool create)
+{
+    if (m_file)
+        return {};
+    OpenFlags flags;
+    flags.create = create;
+    auto f = m_fs->open(m_path, flags);
+    if (!f)
+        return f.status();
+    m_file = *f;
+    return {};
+}
+
+Status CdxJournal::write(std::uint32_t number, const std::vector<CdxWrite>& writes)
+{
+    std::vector<std::uint8_t> out(kMagic, kMagic + 4);
+    put32(out, number);
+    put32(out, static_cast<std::uint32_t>(writes.size()));
+    for (const CdxWrite& w : writes) {
+        put32(out, w.offset);
+        put32(out, static_cast<std::uint32_t>(w.bytes.size()));
+        out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    }
+    put32(out, fnv1a(out.data(), out.size()));
+    if (Status s = openFile(true); !s)
+        return s;
+    return m_file->write(0, out.data(), out.size());
+}
+
+Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
+{
+    std::vector<CdxWrite> writes;
+    if (!m_fs->exists(m_path))
+        return writes;
+    if (Status s = openFile(false); !s)
+        return s;
+    auto size = m_file->size();
+    if (!size)
+        return size.status();
+    // A change of a tree writes a few pages; anything far larger is not a journal of ours.
+    if (*size < 16 || *size > (std::uint64_t(1) << 26))
+        return writes;
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(*size));
+    std::size_t got = 0;
+    if (Status s = m_file->read(0, in.data(), in.size(), &got); !s)
+        return s;
+    in.resize(got);
+    if (in.size() < 16 || std::memcmp(in.data(), kMagic, 4) != 0 || get32(&in[4]) != number)
+        return writes;
+    const std::uint32_t count = get32(&in[8]);
+    std::size_t at = 12;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (in.size() - at < 8)
+            return std::vector<CdxWrite>{};
+        CdxWrite w;
+        w.offset = get32(&in[at]);
+        const std::uint32_t length = get32(&in[at + 4]);
+        at += 8;
+        if (in.size() - at < length)
+            return std::vector<CdxWrite>{};
+        w.bytes.assign(in.begin() + std::ptrdiff_t(at), in.begin() + std::ptrdiff_t(at + length));
+        at += length;
+        writes.push_back(std::move(w));
+    }
+    // Bytes past the hash are those of an earlier, longer change.
+    if (in.size() - at < 4 || get32(&in[at]) != fnv1a(in.data(), at))
+        return std::vector<CdxWrite>{};
+    return writes;
+}
+
+} // namespace zep::store
