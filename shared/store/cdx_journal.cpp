@@ -72,8 +72,8 @@ Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
     auto size = m_file->size();
     if (!size)
         return size.status();
-    // A change of a tree writes a few pages; anything far larger is not a journal of ours.
-    if (*size < 16 || *size > (std::uint64_t(1) << 26))
+    // A rebuilt tag writes many pages, but anything past this is not a journal of ours.
+    if (*size < 16 || *size > (std::uint64_t(1) << 30))
         return writes;
     std::vector<std::uint8_t> in(static_cast<std::size_t>(*size));
     std::size_t got = 0;
