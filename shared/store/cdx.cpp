@@ -13,16 +13,13 @@
 #include <unordered_map>
 
 #include "shared/store/cdx_journal.h"
+#include "shared/store/cdx_node.h"
 
 namespace zep::store {
 
-namespace {
+using namespace cdx;
 
-constexpr std::uint32_t kPage = 512;
-constexpr std::uint32_t kHeaderSize = 1024;
-constexpr int kLeafSpace = 488;     // a leaf's bytes after its 24-byte head
-constexpr int kInteriorSpace = 500; // an interior node's bytes after its 12-byte head
-constexpr std::uint16_t kMaxKey = 240;
+namespace {
 // In the file header's reserved bytes (zero in FoxPro's files): the number of a change whose
 // pages are being written in place from the journal (cdx_journal.h); 0 when none is.
 constexpr std::uint32_t kMarkOffset = 16;
@@ -32,168 +29,7 @@ constexpr std::size_t kCacheLimit = 8192; // decoded nodes kept per tag between 
 // when it holds more than kCacheLimit besides them.
 constexpr std::size_t kDirtyLimit = 16384;
 
-std::uint16_t rd16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t rd32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t rdBe32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-           (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-void wr16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-void wr32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-void wrBe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (24 - 8 * i));
-}
-
-int bitLength(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
-
-// memcmp's order for the short keys of a tree search, eight bytes at a time.
-inline int compareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) {
-            if constexpr (std::endian::native == std::endian::little) {
-                x = __builtin_bswap64(x);
-                y = __builtin_bswap64(y);
-            }
-            return x < y ? -1 : 1;
-        }
-    }
-    for (; i < n; ++i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-
-// "None" in a sibling or free-list pointer: FoxPro writes -1 for siblings and 0 for an empty
-// free list; both are read as none.
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-struct Node {
-    std::uint32_t offset = 0;
-    bool leaf = true;
-    std::uint32_t left = kNone;
-    std::uint32_t right = kNone;
-    std::vector<std::uint8_t> keys; // count() keys of the tag's key length, back to back
-    std::vector<std::uint32_t> recs;
-    std::vector<std::uint32_t> kids; // interior only
-    bool dirty = false;
-    // Leaf only: the key bytes the leaf keeps after compression and its highest record number,
-    // kept current by the leaf changes below; stored < 0 when they are to be counted afresh.
-    mutable int stored = -1;
-    mutable std::uint32_t maxRec = 0;
-
-    std::size_t count() const { return recs.size(); }
-};
-
-// The decoded nodes of one tree by page number: a lookup on every step of every descent, so a
-// plain table rather than a hash (a file of n pages costs n pointers per tag).
-class NodeCache {
-public:
-    Node* find(std::uint32_t off) const {
-        const std::size_t i = off / kPage;
-        return i < m_slots.size() ? m_slots[i].get() : nullptr;
-    }
-    Node* put(std::uint32_t off, std::unique_ptr<Node> n) {
-        const std::size_t i = off / kPage;
-        if (i >= m_slots.size()) m_slots.resize(i + 1);
-        if (!m_slots[i]) ++m_count;
-        m_slots[i] = std::move(n);
-        return m_slots[i].get();
-    }
-    void erase(std::uint32_t off) {
-        const std::size_t i = off / kPage;
-        if (i < m_slots.size() && m_slots[i]) {
-            m_slots[i].reset();
-            --m_count;
-        }
-    }
-    void clear() {
-        m_slots.clear();
-        m_count = 0;
-    }
-    std::size_t size() const { return m_count; }
-    // Drops the nodes that no longer differ from the file.
-    void dropClean() {
-        for (auto& n : m_slots)
-            if (n && !n->dirty) {
-                n.reset();
-                --m_count;
-            }
-    }
-
-private:
-    std::vector<std::unique_ptr<Node>> m_slots;
-    std::size_t m_count = 0;
-};
-
-// Leaf entry widths as FoxPro chooses them: duplicate and trail counts take the bit length of
-// the key length each; the entry is the smallest number of bytes that also holds the largest
-// record number of the node.
-struct LeafWidths {
-    int dupBits;
-    int recBits;
-    int entryBytes;
-};
-LeafWidths leafWidths(std::uint16_t keyLength, std::uint32_t maxRec) {
-    const int dt = bitLength(keyLength);
-    const int need = std::max(1, bitLength(maxRec)) + 2 * dt;
-    const int bytes = (need + 7) / 8;
-    return {dt, bytes * 8 - 2 * dt, bytes};
-}
-
-int trailCount(const std::uint8_t* key, std::uint16_t kl, std::uint8_t pad) {
-    int t = 0;
-    while (t < kl && key[kl - 1 - t] == pad) ++t;
-    return t;
-}
-int sharedPrefix(const std::uint8_t* a, const std::uint8_t* b, int limit) {
-    int i = 0;
-    while (i < limit && a[i] == b[i]) ++i;
-    return i;
-}
-
 } // namespace
-
-struct TagState {
-    std::string name;
-    std::uint32_t header = 0; // 0: the tag directory, kept in the file header
-    std::uint32_t root = 0;
-    std::uint32_t freeField = 0;
-    std::uint32_t version = 0;
-    std::uint16_t keyLength = 0;
-    std::uint8_t options = 0;
-    bool descending = false;
-    std::string expression;
-    std::string forExpression;
-    std::uint8_t pad = ' ';
-    bool checked = false; // header counters compared with the file during this lock
-    bool changed = false; // written during this change: bump the version at its end
-    // Within one lock the version is bumped once: no other process can look in between, and
-    // the counters already in the file are not written again.
-    bool bumped = false;
-    bool countersOut = false;
-    std::uint8_t counters[12] = {};
-    // In exclusive use the last entry inserted waits here, not yet in the tree: a record
-    // appended and then given its key removes it again at once (see CdxFile::insert).
-    bool held = false;
-    std::string heldKey;
-    std::uint32_t heldRec = 0;
-    std::uint64_t generation = 0;
-    NodeCache nodes;
-
-    const std::uint8_t* key(const Node& n, std::size_t i) const { return &n.keys[i * keyLength]; }
-    int interiorCapacity() const { return kInteriorSpace / (keyLength + 8); }
-};
 
 struct CdxFile::Impl {
     struct Step {
@@ -516,9 +352,7 @@ struct CdxFile::Impl {
         return {};
     }
 
-    bool validPage(std::uint32_t off) const {
-        return off >= kHeaderSize && off % kPage == 0 && off + std::uint64_t(kPage) <= fileSize;
-    }
+    bool validPage(std::uint32_t off) const { return cdx::validPage(off, fileSize); }
 
     Status reload(std::uint64_t size) {
         dropAll();
@@ -641,146 +475,10 @@ struct CdxFile::Impl {
         return t.header == 0 ? std::string("(directory)") : t.name;
     }
 
-    Status decode(const TagState& t, std::uint32_t off, const std::uint8_t* p, Node& n) {
-        const std::uint16_t attr = rd16(p);
-        const std::size_t count = rd16(p + 2);
-        const std::uint16_t kl = t.keyLength;
-        n.offset = off;
-        n.left = rd32(p + 4);
-        n.right = rd32(p + 8);
-        n.leaf = (attr & 2) != 0;
-        auto bad = [&](const std::string& why) {
-            return damaged(why + " in node at offset " + std::to_string(off) + " of tag " +
-                           tagLabel(t));
-        };
-        if (attr > 7) return bad("unknown node attributes " + std::to_string(attr));
-        n.keys.resize(count * kl);
-        n.recs.resize(count);
-        if (!n.leaf) {
-            if (count * (kl + 8u) > std::size_t(kInteriorSpace)) return bad("too many keys");
-            n.kids.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint8_t* e = p + 12 + i * (kl + 8u);
-                std::memcpy(&n.keys[i * kl], e, kl);
-                n.recs[i] = rdBe32(e + kl);
-                n.kids[i] = rdBe32(e + kl + 4);
-                if (!validPage(n.kids[i])) return bad("child offset out of the file");
-            }
-            return {};
-        }
-        const std::uint32_t recMask = rd32(p + 14);
-        const std::uint8_t dupMask = p[18], trailMask = p[19];
-        const int recBits = p[20], dupBits = p[21];
-        const int eb = p[23];
-        if (eb < 1 || eb > 8 || recBits + dupBits + p[22] > eb * 8)
-            return bad("bad entry widths");
-        if (count * eb > std::size_t(kLeafSpace)) return bad("too many keys");
-        std::size_t pos = kPage;
-        const std::size_t floor = 24 + count * eb;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t v = 0;
-            for (int b = eb - 1; b >= 0; --b) v = (v << 8) | p[24 + i * eb + b];
-            const std::uint32_t rec = static_cast<std::uint32_t>(v & recMask);
-            std::size_t dup = (v >> recBits) & dupMask;
-            const std::size_t trail = (v >> (recBits + dupBits)) & trailMask;
-            if (trail > kl) return bad("trail count above the key length");
-            dup = std::min<std::size_t>(dup, kl - trail);
-            if (i == 0 && dup > 0) return bad("first key shares bytes with none");
-            const std::size_t stored = kl - dup - trail;
-            if (pos < floor + stored) return bad("keys overlap the entries");
-            pos -= stored;
-            std::uint8_t* k = &n.keys[i * kl];
-            if (dup) std::memcpy(k, k - kl, dup);
-            std::memcpy(k + dup, p + pos, stored);
-            std::memset(k + dup + stored, t.pad, trail);
-            n.recs[i] = rec;
-        }
-        return {};
-    }
-
-    // Bytes that the entries of [from, to) of `n` take in a leaf of their own.
-    int leafBytes(const TagState& t, const Node& n, std::size_t from, std::size_t to) const {
-        std::uint32_t maxRec = 0;
-        int stored = 0;
-        const std::uint16_t kl = t.keyLength;
-        for (std::size_t i = from; i < to; ++i) {
-            maxRec = std::max(maxRec, n.recs[i]);
-            const std::uint8_t* k = t.key(n, i);
-            const int trail = trailCount(k, kl, t.pad);
-            const int dup = i == from ? 0 : sharedPrefix(k - kl, k, kl - trail);
-            stored += kl - dup - trail;
-        }
-        return int(to - from) * leafWidths(kl, maxRec).entryBytes + stored;
-    }
-
-    // Key bytes that `k` keeps in a leaf after `prev` (null: first in its leaf).
-    static int storedBytes(const TagState& t, const std::uint8_t* prev, const std::uint8_t* k) {
-        const std::uint16_t kl = t.keyLength;
-        const int trail = trailCount(k, kl, t.pad);
-        const int dup = prev ? sharedPrefix(prev, k, kl - trail) : 0;
-        return kl - dup - trail;
-    }
-
-    // Bytes the whole leaf takes, from its running counts.
-    static int leafSize(const TagState& t, const Node& n) {
-        if (n.stored < 0) {
-            int stored = 0;
-            std::uint32_t maxRec = 0;
-            for (std::size_t i = 0; i < n.count(); ++i) {
-                stored += storedBytes(t, i ? t.key(n, i - 1) : nullptr, t.key(n, i));
-                maxRec = std::max(maxRec, n.recs[i]);
-            }
-            n.stored = stored;
-            n.maxRec = maxRec;
-        }
-        if (n.count() == 0) return 0;
-        return int(n.count()) * leafWidths(t.keyLength, n.maxRec).entryBytes + n.stored;
-    }
-
-    void encode(const TagState& t, const Node& n, std::uint8_t* p) const {
-        std::memset(p, 0, kPage);
-        const std::uint16_t kl = t.keyLength;
-        // 0 interior, 1 root, 2 leaf. FoxPro also sets 4 on a tag's only leaf (observed, not
-        // documented); readers go by bit 2, so the documented values are written.
-        std::uint16_t attr = n.leaf ? 2 : 0;
-        if (n.offset == t.root) attr |= 1;
-        wr16(p, attr);
-        wr16(p + 2, static_cast<std::uint32_t>(n.count()));
-        wr32(p + 4, n.left);
-        wr32(p + 8, n.right);
-        if (!n.leaf) {
-            for (std::size_t i = 0; i < n.count(); ++i) {
-                std::uint8_t* e = p + 12 + i * (kl + 8u);
-                std::memcpy(e, t.key(n, i), kl);
-                wrBe32(e + kl, n.recs[i]);
-                wrBe32(e + kl + 4, n.kids[i]);
-            }
-            return;
-        }
-        std::uint32_t maxRec = 0;
-        for (auto r : n.recs) maxRec = std::max(maxRec, r);
-        const LeafWidths w = leafWidths(kl, maxRec);
-        const std::uint32_t dtMask = (1u << w.dupBits) - 1;
-        std::size_t pos = kPage;
-        for (std::size_t i = 0; i < n.count(); ++i) {
-            const std::uint8_t* k = t.key(n, i);
-            const int trail = trailCount(k, kl, t.pad);
-            const int dup = i == 0 ? 0 : sharedPrefix(k - kl, k, kl - trail);
-            const int stored = kl - dup - trail;
-            pos -= stored;
-            std::memcpy(p + pos, k + dup, stored);
-            std::uint64_t v = std::uint64_t(n.recs[i]) | (std::uint64_t(dup) << w.recBits) |
-                              (std::uint64_t(trail) << (w.recBits + w.dupBits));
-            for (int b = 0; b < w.entryBytes; ++b) p[24 + i * w.entryBytes + b] = std::uint8_t(v >> (8 * b));
-        }
-        wr16(p + 12, static_cast<std::uint32_t>(pos - 24 - n.count() * w.entryBytes));
-        wr32(p + 14, w.recBits >= 32 ? 0xFFFFFFFFu : (1u << w.recBits) - 1);
-        p[18] = std::uint8_t(dtMask);
-        p[19] = std::uint8_t(dtMask);
-        p[20] = std::uint8_t(w.recBits);
-        p[21] = std::uint8_t(w.dupBits);
-        p[22] = std::uint8_t(w.dupBits);
-        p[23] = std::uint8_t(w.entryBytes);
+    Status decode(const TagState& t, std::uint32_t off, const std::uint8_t* p, Node& n) const {
+        const std::string why = decodeNode(t, off, p, n, fileSize);
+        if (why.empty()) return {};
+        return damaged(why + " in node at offset " + std::to_string(off) + " of tag " + tagLabel(t));
     }
 
     // ---- pages ----------------------------------------------------------------------------
@@ -903,7 +601,7 @@ struct CdxFile::Impl {
                 return damaged("node at offset " + std::to_string(off) + " of tag " +
                                tagLabel(*t) + " cannot hold its keys");
             buffers.emplace_back(kPage);
-            encode(*t, n, buffers.back().data());
+            encodeNode(*t, n, buffers.back().data());
             pages[off] = buffers.back().data();
         }
         // Freed pages and whole headers go with the nodes; counters (12 bytes) last.
@@ -1549,7 +1247,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
     wr16(&buf[0x1FE], 1);
     Node root;
     root.offset = kHeaderSize;
-    m.encode(d, root, buf.data() + kHeaderSize);
+    encodeNode(d, root, buf.data() + kHeaderSize);
     Status s = m.writeAt(0, buf.data(), buf.size());
     m.unlockNow();
     if (!s) return s;
