@@ -147,6 +147,7 @@ struct CdxFile::Impl {
                 for (const CdxWrite& w : *writes)
                     if (s = writeAt(w.offset, w.bytes.data(), w.bytes.size()); !s) break;
             if (s) s = writeMark(0);
+            if (s) journalFile().discard();
         }
         dropAll();
         unlockNow();
@@ -633,8 +634,10 @@ struct CdxFile::Impl {
         }
         for (const CdxWrite& w : writes)
             if (Status s = writeAt(w.offset, w.bytes.data(), w.bytes.size()); !s) return s;
-        if (journaled)
+        if (journaled) {
             if (Status s = writeMark(0); !s) return s;
+            journalFile().discard();
+        }
         rawWrites.clear();
         for (auto [t, off] : dirtyNodes)
             if (Node* n = t->nodes.find(off)) n->dirty = false;
@@ -1361,6 +1364,14 @@ Status CdxFile::rebuildTag(std::string_view name, CdxKeyBatch entries) {
     if (entries.keyLength() != ts.keyLength)
         return m.unlock({Code::InvalidArgument, "Key length differs from tag " + ts.name});
     Status s = m.freeTree(ts);
+    if (s.code() == Code::IndexMismatch) {
+        // A tree left damaged by a crash cannot be walked: its pages stay out of use, and the
+        // tag is built anew all the same (what a rebuild is for).
+        ts.nodes.clear();
+        ts.generation = ++m.generationCounter;
+        ts.changed = true;
+        s = {};
+    }
     if (s) {
         auto root = m.build(ts, entries);
         if (!root) s = root.status();

@@ -33,19 +33,6 @@ std::uint32_t fnv1a(const std::uint8_t* p, std::size_t n)
 
 } // namespace
 
-Status CdxJournal::openFile(bool create)
-{
-    if (m_file)
-        return {};
-    OpenFlags flags;
-    flags.create = create;
-    auto f = m_fs->open(m_path, flags);
-    if (!f)
-        return f.status();
-    m_file = *f;
-    return {};
-}
-
 Status CdxJournal::write(std::uint32_t number, const std::vector<CdxWrite>& writes)
 {
     std::vector<std::uint8_t> out(kMagic, kMagic + 4);
@@ -57,9 +44,12 @@ Status CdxJournal::write(std::uint32_t number, const std::vector<CdxWrite>& writ
         out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     }
     put32(out, fnv1a(out.data(), out.size()));
-    if (Status s = openFile(true); !s)
-        return s;
-    return m_file->write(0, out.data(), out.size());
+    OpenFlags flags;
+    flags.create = true;
+    auto file = m_fs->open(m_path, flags);
+    if (!file)
+        return file.status();
+    return (*file)->write(0, out.data(), out.size());
 }
 
 Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
@@ -67,9 +57,12 @@ Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
     std::vector<CdxWrite> writes;
     if (!m_fs->exists(m_path))
         return writes;
-    if (Status s = openFile(false); !s)
-        return s;
-    auto size = m_file->size();
+    OpenFlags flags;
+    flags.write = false;
+    auto file = m_fs->open(m_path, flags);
+    if (!file)
+        return file.status();
+    auto size = (*file)->size();
     if (!size)
         return size.status();
     // A rebuilt tag writes many pages, but anything past this is not a journal of ours.
@@ -77,7 +70,7 @@ Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
         return writes;
     std::vector<std::uint8_t> in(static_cast<std::size_t>(*size));
     std::size_t got = 0;
-    if (Status s = m_file->read(0, in.data(), in.size(), &got); !s)
+    if (Status s = (*file)->read(0, in.data(), in.size(), &got); !s)
         return s;
     in.resize(got);
     if (in.size() < 16 || std::memcmp(in.data(), kMagic, 4) != 0 || get32(&in[4]) != number)

@@ -13,9 +13,11 @@ namespace zep::store
 
 // The page images of one change of a compound index that touches several pages (a split, a
 // merge, pages taken from or given to the free list), kept in the file beside the index
-// ("NAME.CDX.journal") while the pages are written in place. A writer that dies in between
-// leaves the number of its change in the index file's header; whoever locks the file next
-// writes the images again (see CdxFile), so that a tree is never left half split.
+// ("NAME.CDX.journal") while the pages are written in place, and removed once they are. A
+// writer that dies in between leaves the number of its change in the index file's header;
+// whoever locks the file next writes the images again (see CdxFile), so that a tree is never
+// left half split. The file is opened for each use: it is removed between changes, and another
+// process may create it anew.
 //
 // Layout: "ZEPJ", u32 change number, u32 count of writes, per write u32 offset, u32 length and
 // the bytes, then a u32 FNV-1a hash of everything before it (all little-endian).
@@ -38,12 +40,12 @@ public:
     // The images of change `number`; an empty list when the file holds no whole change of
     // that number (it was never written, or is of another change).
     Result<std::vector<CdxWrite>> read(std::uint32_t number);
+    // Once the pages are in place (a file left behind holds a finished change: harmless).
+    void discard() { (void)m_fs->remove(m_path); }
 
 private:
-    Status openFile(bool create);
     std::shared_ptr<FileSystem> m_fs;
     std::string m_path;
-    std::shared_ptr<File> m_file;
 };
 
 } // namespace zep::store

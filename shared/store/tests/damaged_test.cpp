@@ -104,6 +104,35 @@ TEST(DamagedIndex, AnInteriorNodeWithoutEntriesFailsTheCheck)
     EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
 }
 
+TEST(DamagedIndex, ATagWhoseTreeCannotBeWalkedIsRebuiltAllTheSame)
+{
+    // A flush cut short wrote an interior node before the pages it points at.
+    TempDir dir;
+    const std::string path = makeIndex(dir, 400);
+    std::string bytes = readBytes(path);
+    const std::uint32_t root = rootOf(path);
+    ASSERT_EQ(bytes[root] & 2, 0) << "the root should be an interior node";
+    const std::size_t keyLength = 10;
+    // The first child offset, big-endian after the key and the record number.
+    const std::size_t child = root + 12 + keyLength + 4;
+    bytes[child] = 0x7F;
+    writeBytes(path, bytes);
+    auto f = CdxFile::open(path);
+    ASSERT_TRUE(f);
+    EXPECT_EQ((*f)->verify().code(), Code::IndexMismatch);
+    CdxKeyBatch batch(10);
+    for (int i = 1; i <= 400; ++i)
+        batch.add(key10(i), std::uint32_t(i));
+    ASSERT_TRUE((*f)->rebuildTag("KOD", std::move(batch)));
+    EXPECT_TRUE((*f)->verify());
+    auto again = CdxFile::open(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->verify());
+    auto c = (*again)->cursor("KOD");
+    EXPECT_EQ(*c->seek(key10(1), true), 1u);
+    EXPECT_EQ(*c->seek(key10(400), true), 400u);
+}
+
 TEST(DamagedIndex, EveryTagListedOpensAlsoWhenTheFileSpellsItInLowerCase)
 {
     TempDir dir;
