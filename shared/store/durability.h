@@ -21,10 +21,12 @@
 //            new keys are in the file before the record is written.
 //   index    a change of one page per tag writes the pages, then the tags' counters. A change
 //            of several pages (a split, a merge, the free list) first writes their images to
-//            "NAME.CDX.journal", then its number into the index header, then the pages, and
-//            last clears the number. Crash in between: whoever locks the index next finds
-//            the number and writes the journal's pages again (CdxFile), so no tree is left
-//            half split.
+//            "NAME.CDX.journal", then its number into the index header, then the pages, then
+//            clears the number and removes the journal. Crash in between: whoever locks the
+//            index next finds the number and writes the journal's pages again (CdxFile), so
+//            no tree is left half split.
+//   A tree left damaged all the same (an exclusive flush cut short, see below) is built anew
+//   by a rebuild, whose old pages then stay out of use.
 //
 // Exclusive tables (changes wait in memory until flush):
 //   The first change after a flush writes the mark "NAME.DBF.changing" (synced). flush()

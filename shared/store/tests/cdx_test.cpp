@@ -226,6 +226,17 @@ std::string padTo(std::string s, std::size_t n) {
     return s;
 }
 
+// A new index file at `path` with empty tags of the given names and key lengths.
+::testing::AssertionResult createWithTags(const std::string& path,
+                                          std::initializer_list<std::pair<const char*, std::uint16_t>> tags) {
+    auto cdx = CdxFile::create(path);
+    if (!cdx) return ::testing::AssertionFailure() << cdx.status().message();
+    for (const auto& [name, length] : tags)
+        if (Status s = (*cdx)->addTag(desc(name, length), CdxKeyBatch(length)); !s)
+            return ::testing::AssertionFailure() << s.message();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(CdxFile, TagsAreNumberedInCreationOrderNotByName) {
@@ -520,12 +531,7 @@ TEST(CdxFile, AnotherProcessSeesChangesAndIsHeldOffByTheLock) {
 TEST(CdxFile, WritersTakingTurnsNeverHandOutOnePageTwice) {
     TempDir tmp;
     const std::string path = tmp.file("turns.cdx");
-    {
-        auto cdx = CdxFile::create(path);
-        ASSERT_TRUE(cdx);
-        ASSERT_TRUE((*cdx)->addTag(desc("a", 8), CdxKeyBatch(8)));
-        ASSERT_TRUE((*cdx)->addTag(desc("b", 8), CdxKeyBatch(8)));
-    }
+    ASSERT_TRUE(createWithTags(path, {{"a", 8}, {"b", 8}}));
     auto one = CdxFile::open(path);
     auto two = CdxFile::open(path);
     ASSERT_TRUE(one && two);
@@ -587,10 +593,10 @@ TEST(CdxFile, AChangeOfSeveralPagesCutShortIsFinishedByTheNextLock) {
     auto key = [](std::uint32_t i) { return padTo("k" + std::to_string(i * 7919 % 100000), 12); };
     // Keys go in until one splits a leaf: that insert writes through the journal.
     std::uint32_t splitting = 0;
+    ASSERT_TRUE(createWithTags(base, {{"t", 12}}));
     {
-        auto cdx = CdxFile::create(base);
+        auto cdx = CdxFile::open(base);
         ASSERT_TRUE(cdx);
-        ASSERT_TRUE((*cdx)->addTag(desc("t", 12), CdxKeyBatch(12)));
         for (std::uint32_t i = 1; i < 2000 && !splitting; ++i) {
             const auto before = fs::file_size(base);
             ASSERT_TRUE((*cdx)->insert("t", key(i), i));
@@ -600,9 +606,10 @@ TEST(CdxFile, AChangeOfSeveralPagesCutShortIsFinishedByTheNextLock) {
     ASSERT_GT(splitting, 1u);
     // The file as it was before that insert.
     const std::string copy = tmp.file("copy.cdx");
+    ASSERT_TRUE(createWithTags(copy, {{"t", 12}}));
     {
-        auto cdx = CdxFile::create(copy);
-        ASSERT_TRUE((*cdx)->addTag(desc("t", 12), CdxKeyBatch(12)));
+        auto cdx = CdxFile::open(copy);
+        ASSERT_TRUE(cdx);
         for (std::uint32_t i = 1; i < splitting; ++i) ASSERT_TRUE((*cdx)->insert("t", key(i), i));
     }
     bool cut = false;
@@ -656,12 +663,7 @@ TEST(CdxFile, WorksInMemoryForTemporaryTables) {
 TEST(CdxFile, ExclusiveUseKeepsChangesInMemoryUntilFlush) {
     TempDir tmp;
     const std::string path = tmp.file("ex.cdx");
-    {
-        auto cdx = CdxFile::create(path);
-        ASSERT_TRUE(cdx);
-        ASSERT_TRUE((*cdx)->addTag(desc("ex", 12), CdxKeyBatch(12)));
-        ASSERT_TRUE((*cdx)->addTag(desc("two", 6), CdxKeyBatch(6)));
-    }
+    ASSERT_TRUE(createWithTags(path, {{"ex", 12}, {"two", 6}}));
     const auto emptySize = fs::file_size(path);
     auto cdx = CdxFile::open(path);
     ASSERT_TRUE(cdx);
