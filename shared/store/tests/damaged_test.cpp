@@ -87,16 +87,21 @@ TEST(DamagedIndex, AFreeListNamingAPageInUseIsReportedNotReused)
     EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
 }
 
+// Changes bytes of the interior root node of makeIndex's file; `at` counts from the node.
+void damageRoot(const std::string& path, std::size_t at, const std::string& with)
+{
+    std::string bytes = readBytes(path);
+    const std::uint32_t root = rootOf(path);
+    ASSERT_EQ(bytes[root] & 2, 0) << "the root should be an interior node";
+    bytes.replace(root + at, with.size(), with);
+    writeBytes(path, bytes);
+}
+
 TEST(DamagedIndex, AnInteriorNodeWithoutEntriesFailsTheCheck)
 {
     TempDir dir;
     const std::string path = makeIndex(dir, 400);
-    std::string bytes = readBytes(path);
-    const std::uint32_t root = rootOf(path);
-    ASSERT_EQ(bytes[root] & 2, 0) << "the root should be an interior node";
-    bytes[root + 2] = 0;
-    bytes[root + 3] = 0;
-    writeBytes(path, bytes);
+    damageRoot(path, 2, std::string(2, '\0')); // its key count
     auto f = CdxFile::open(path);
     ASSERT_TRUE(f);
     Status s = (*f)->verify();
@@ -109,14 +114,8 @@ TEST(DamagedIndex, ATagWhoseTreeCannotBeWalkedIsRebuiltAllTheSame)
     // A flush cut short wrote an interior node before the pages it points at.
     TempDir dir;
     const std::string path = makeIndex(dir, 400);
-    std::string bytes = readBytes(path);
-    const std::uint32_t root = rootOf(path);
-    ASSERT_EQ(bytes[root] & 2, 0) << "the root should be an interior node";
-    const std::size_t keyLength = 10;
-    // The first child offset, big-endian after the key and the record number.
-    const std::size_t child = root + 12 + keyLength + 4;
-    bytes[child] = 0x7F;
-    writeBytes(path, bytes);
+    // The first child's offset, big-endian after the ten-byte key and the record number.
+    damageRoot(path, 12 + 10 + 4, "\x7F");
     auto f = CdxFile::open(path);
     ASSERT_TRUE(f);
     EXPECT_EQ((*f)->verify().code(), Code::IndexMismatch);
