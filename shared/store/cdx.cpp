@@ -35,20 +35,35 @@ bool CdxKeyBatch::sorted() const {
 
 void CdxKeyBatch::sort() {
     if (sorted()) return;
-    std::vector<std::uint32_t> order(size());
-    std::iota(order.begin(), order.end(), 0u);
-    // string_view compares bytes as unsigned char (char_traits<char>::compare).
-    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-        int c = key(a).compare(key(b));
-        return c < 0 || (c == 0 && m_recnos[a] < m_recnos[b]);
+    // Each entry carries its key's first eight bytes as a big-endian number, so that most
+    // comparisons look at no key at all.
+    const std::size_t kl = m_keyLength;
+    const auto* base = reinterpret_cast<const std::uint8_t*>(m_keys.data());
+    struct Entry {
+        std::uint64_t head;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order(size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::uint8_t* k = base + i * kl;
+        std::uint64_t head = 0;
+        for (std::size_t b = 0; b < 8; ++b) head = (head << 8) | (b < kl ? k[b] : 0u);
+        order[i] = {head, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (kl > 8)
+            if (int c = compareBytes(base + a.index * kl + 8, base + b.index * kl + 8, kl - 8))
+                return c < 0;
+        return m_recnos[a.index] < m_recnos[b.index];
     });
     std::string keys;
     keys.reserve(m_keys.size());
     std::vector<std::uint32_t> recs;
     recs.reserve(size());
-    for (auto i : order) {
-        keys.append(key(i));
-        recs.push_back(m_recnos[i]);
+    for (const Entry& e : order) {
+        keys.append(key(e.index));
+        recs.push_back(m_recnos[e.index]);
     }
     m_keys = std::move(keys);
     m_recnos = std::move(recs);

@@ -21,21 +21,31 @@ std::uint32_t get32(const std::uint8_t* p)
            std::uint32_t(p[3]) << 24;
 }
 
-std::uint32_t fnv1a(const std::uint8_t* p, std::size_t n)
+// FNV-1a over eight bytes at a time (the tail byte by byte), folded to 32 bits.
+std::uint32_t hashOf(const std::uint8_t* p, std::size_t n)
 {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
+    std::uint64_t h = 14695981039346656037ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w = 0;
+        for (int b = 7; b >= 0; --b)
+            w = (w << 8) | p[i + std::size_t(b)];
+        h = (h ^ w) * 1099511628211ull;
     }
-    return h;
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 } // namespace
 
 Status CdxJournal::write(std::uint32_t number, const std::vector<CdxWrite>& writes)
 {
+    std::size_t total = 16;
+    for (const CdxWrite& w : writes)
+        total += 8 + w.bytes.size();
     std::vector<std::uint8_t> out(kMagic, kMagic + 4);
+    out.reserve(total);
     put32(out, number);
     put32(out, static_cast<std::uint32_t>(writes.size()));
     for (const CdxWrite& w : writes) {
@@ -43,7 +53,7 @@ Status CdxJournal::write(std::uint32_t number, const std::vector<CdxWrite>& writ
         put32(out, static_cast<std::uint32_t>(w.bytes.size()));
         out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     }
-    put32(out, fnv1a(out.data(), out.size()));
+    put32(out, hashOf(out.data(), out.size()));
     OpenFlags flags;
     flags.create = true;
     auto file = m_fs->open(m_path, flags);
@@ -91,7 +101,7 @@ Result<std::vector<CdxWrite>> CdxJournal::read(std::uint32_t number)
         writes.push_back(std::move(w));
     }
     // Bytes past the hash are those of an earlier, longer change.
-    if (in.size() - at < 4 || get32(&in[at]) != fnv1a(in.data(), at))
+    if (in.size() - at < 4 || get32(&in[at]) != hashOf(in.data(), at))
         return std::vector<CdxWrite>{};
     return writes;
 }

@@ -20,7 +20,7 @@ namespace zep::store
 // process may create it anew.
 //
 // Layout: "ZEPJ", u32 change number, u32 count of writes, per write u32 offset, u32 length and
-// the bytes, then a u32 FNV-1a hash of everything before it (all little-endian).
+// the bytes, then a u32 hash of everything before it (all little-endian).
 struct CdxWrite {
     std::uint32_t offset = 0;
     std::vector<std::uint8_t> bytes;

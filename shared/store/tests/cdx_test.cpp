@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -381,6 +382,33 @@ TEST(CdxFile, WalkingSurvivesChangesUnderTheCursor) {
     ASSERT_TRUE(*c->seek("1000", true));
     ASSERT_TRUE((*cdx)->remove("w", padTo("1000", 6), 100));
     EXPECT_EQ(*c->prev(), 10u); // "100" sorts right before "1000"
+}
+
+TEST(CdxKeyBatch, SortsByUnsignedBytesThenRecordNumberForShortAndLongKeys) {
+    for (std::uint16_t length : {3, 8, 9, 20}) {
+        SCOPED_TRACE(length);
+        std::mt19937 rng(length);
+        CdxKeyBatch b(length);
+        std::vector<std::pair<std::string, std::uint32_t>> model;
+        for (int i = 0; i < 3000; ++i) {
+            // Few distinct bytes, so that keys share long prefixes and repeat.
+            std::string k(length, ' ');
+            for (auto& ch : k) ch = "A\x7F\x80\xFF"[rng() % 4];
+            const std::uint32_t r = rng() % 100000;
+            b.add(k, r);
+            model.emplace_back(k, r);
+        }
+        b.sort();
+        std::sort(model.begin(), model.end(), [](const auto& x, const auto& y) {
+            const int c = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+            return c < 0 || (c == 0 && x.second < y.second);
+        });
+        ASSERT_TRUE(b.sorted());
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(b.key(i), model[i].first) << i;
+            ASSERT_EQ(b.recno(i), model[i].second) << i;
+        }
+    }
 }
 
 TEST(CdxFile, BulkBuildGivesTheSortedOrderAndOtherReadersAgree) {
