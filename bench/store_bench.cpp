@@ -11,7 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -168,6 +171,83 @@ void replaceEngine(benchmark::State& state, bool shared)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The process's resident memory in MiB, now (VmRSS) or at its peak since the last
+// resetPeak() (VmHWM).
+double residentMiB(const char* which)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kib = 0;
+    const std::size_t n = std::strlen(which);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, which, n) == 0 && line[n] == ':')
+            kib = std::atof(line + n + 1);
+    std::fclose(f);
+    return kib / 1024;
+}
+
+void resetPeak()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A table of 128 MB held exclusively, every field of every record read: the page cache stays
+// within its bound. read_peak_MiB is how far the process's resident memory rose above what it
+// held before the read.
+void readLargeEngine(benchmark::State& state)
+{
+    const std::string path = enginePath("READ_BIG.DBF");
+    static bool built = false;
+    std::size_t records = 0;
+    if (!built) {
+        TableSpec desc;
+        desc.fields = fields();
+        desc.overwrite = true;
+        check(Table::create(path, desc));
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        check(t.status());
+        Cursor c(*t);
+        std::vector<std::pair<int, Value>> changes(kFields);
+        for (std::size_t i = 0; fs::file_size(path) < (std::uintmax_t(128) << 20) || i % kRows; ++i) {
+            const Row& row = rows()[i % kRows];
+            check(c.appendBlank());
+            for (int f = 0; f < kFields; ++f)
+                changes[std::size_t(f)] = {f, row.values[std::size_t(f)]};
+            check(c.replace(changes));
+            if (i % kRows == kRows - 1)
+                check(c.flush());
+        }
+        check(c.flush());
+        built = true;
+    }
+    double rise = 0;
+    for (auto _ : state) {
+        const double before = residentMiB("VmRSS");
+        resetPeak();
+        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
+        check(t.status());
+        Cursor c(*t);
+        records = 0;
+        for (check(c.goTop()); !c.eof(); check(c.skip())) {
+            for (int f = 0; f < kFields; ++f) {
+                Result<Value> v = c.get(f);
+                check(v.status());
+                benchmark::DoNotOptimize(v);
+            }
+            ++records;
+        }
+        rise = std::max(rise, residentMiB("VmHWM") - before);
+    }
+    state.counters["read_peak_MiB"] = rise;
+    state.counters["table_MiB"] = double(fs::file_size(path)) / (1 << 20);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(records));
+}
+
 // ---------------------------------------------------------------- SQLite
 
 void sqlExec(sqlite3* db, const char* sql)
@@ -301,6 +381,7 @@ BENCHMARK_CAPTURE(readEngine, exclusive, false)->Name("read/engine")->Unit(bench
 BENCHMARK_CAPTURE(readSqlite, exclusive, false)->Name("read/sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readEngine, shared, true)->Name("read/shared")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readSqlite, shared, true)->Name("read/sqlite_shared")->Unit(benchmark::kMillisecond);
+BENCHMARK(readLargeEngine)->Name("read_128MB/engine")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replaceEngine, exclusive, false)->Name("replace/engine")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replaceSqlite, exclusive, false)->Name("replace/sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replaceEngine, shared, true)->Name("replace/shared")->Unit(benchmark::kMillisecond);
