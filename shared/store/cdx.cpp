@@ -86,15 +86,23 @@ bool validTagName(const std::string& n) {
 }
 } // namespace
 
-Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
-                                                std::shared_ptr<FileSystem> fs) {
+std::unique_ptr<CdxFile> CdxFile::make(const std::string& path, std::shared_ptr<FileSystem> fs,
+                                       bool readOnly) {
     std::unique_ptr<CdxFile> f(new CdxFile);
     f->m_path = path;
     f->m_impl = std::make_unique<Impl>();
     Impl& m = *f->m_impl;
     m.path = path;
-    m.fs = fs;
+    m.fs = std::move(fs);
+    m.readOnly = readOnly;
     m.lockTimeoutMs = &f->m_lockTimeoutMs;
+    return f;
+}
+
+Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
+                                                std::shared_ptr<FileSystem> fs) {
+    std::unique_ptr<CdxFile> f = make(path, fs, false);
+    Impl& m = *f->m_impl;
     OpenFlags flags;
     flags.create = true;
     auto file = fs->open(path, flags);
@@ -132,14 +140,8 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const std::string& path,
 
 Result<std::unique_ptr<CdxFile>> CdxFile::open(const std::string& path, bool readOnly,
                                               std::shared_ptr<FileSystem> fs) {
-    std::unique_ptr<CdxFile> f(new CdxFile);
-    f->m_path = path;
-    f->m_impl = std::make_unique<Impl>();
+    std::unique_ptr<CdxFile> f = make(path, fs, readOnly);
     Impl& m = *f->m_impl;
-    m.path = path;
-    m.fs = fs;
-    m.readOnly = readOnly;
-    m.lockTimeoutMs = &f->m_lockTimeoutMs;
     OpenFlags flags;
     flags.write = !readOnly;
     auto file = fs->open(path, flags);

@@ -200,6 +200,8 @@ public:
 private:
     friend class CdxCursor;
     CdxFile() = default;
+    static std::unique_ptr<CdxFile> make(const std::string& path, std::shared_ptr<FileSystem> fs,
+                                         bool readOnly);
     std::string m_path;
     int m_lockTimeoutMs = 5000;
     std::unique_ptr<Impl> m_impl;

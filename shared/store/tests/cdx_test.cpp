@@ -1,5 +1,6 @@
 #include "shared/store/cdx.h"
 #include "shared/store/faulty_fs.h"
+#include "shared/store/tests/test_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,10 @@
 
 namespace fs = std::filesystem;
 using namespace zep::store;
+using zep::store::testing::TempDir;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("zep_cdx_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    static int& counter() {
-        static int c = 0;
-        return c;
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 const fs::path kSamples = fs::path(ZEP_SAMPLES_DIR);
 
