@@ -375,22 +375,29 @@ TEST(Memo, FoundWhateverTheCaseOfItsExtension)
 
 // ---------------------------------------------------------------- pack, zap, deleted
 
+// Five records with memos, the second and fourth deleted.
+void fillForPack(const std::string& path)
+{
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    Cursor c(openTable(path, true));
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("KWOTA", double(i)));
+        ASSERT_TRUE(c.replace("UWAGI", "memo " + std::to_string(i) + std::string(200, '.')));
+    }
+    ASSERT_TRUE(c.go(2));
+    ASSERT_TRUE(c.deleteRecord());
+    ASSERT_TRUE(c.go(4));
+    ASSERT_TRUE(c.deleteRecord());
+}
+
 TEST(Pack, RemovesDeletedRecordsAndCompactsTheMemoFile)
 {
     TempDir dir;
     std::string path = dir.file("PRAC.DBF");
-    ASSERT_TRUE(Table::create(path, personSpec()));
+    fillForPack(path);
     {
         Cursor c(openTable(path, true));
-        for (int i = 1; i <= 5; ++i) {
-            ASSERT_TRUE(c.appendBlank());
-            ASSERT_TRUE(c.replace("KWOTA", double(i)));
-            ASSERT_TRUE(c.replace("UWAGI", "memo " + std::to_string(i) + std::string(100, '.')));
-        }
-        ASSERT_TRUE(c.go(2));
-        ASSERT_TRUE(c.deleteRecord());
-        ASSERT_TRUE(c.go(4));
-        ASSERT_TRUE(c.deleteRecord());
         // Deleted records are passed over unless asked for.
         std::vector<double> seen;
         for (Status s = c.goTop(); !c.eof(); s = c.skip())
@@ -601,21 +608,6 @@ TEST(FailingDisk, NothingIsWrittenWhenOpeningFails)
 
 // ---------------------------------------------------------------- pack and zap on a failing disk
 
-// Five records with memos, the second and fourth deleted.
-void fillForPack(const std::string& path)
-{
-    ASSERT_TRUE(Table::create(path, personSpec()));
-    Cursor c(openTable(path, true));
-    for (int i = 1; i <= 5; ++i) {
-        ASSERT_TRUE(c.appendBlank());
-        ASSERT_TRUE(c.replace("KWOTA", double(i)));
-        ASSERT_TRUE(c.replace("UWAGI", "memo " + std::to_string(i) + std::string(200, '.')));
-    }
-    ASSERT_TRUE(c.go(2));
-    ASSERT_TRUE(c.deleteRecord());
-    ASSERT_TRUE(c.go(4));
-    ASSERT_TRUE(c.deleteRecord());
-}
 
 // The KWOTA and the start of UWAGI of every record, deleted ones included.
 std::vector<std::string> contents(Cursor& c)
