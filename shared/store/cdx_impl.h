@@ -187,6 +187,8 @@ struct CdxFile::Impl {
 
     void touch(TagState& t, Node* n);
 
+    // Root, free list and version, as the first 12 bytes of a header hold them.
+    void encodeCounters(const TagState& t, std::uint8_t* h) const;
     void writeHeaderCounters(TagState& t);
 
     // Writes dirty nodes (contiguous runs in one write), freed pages and new headers, then the

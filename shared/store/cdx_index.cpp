@@ -255,10 +255,7 @@ Status CdxIndex::insertNew(const RecordView& before, const RecordView& after) {
 }
 
 // The lock is taken by the first half that moves an entry: a change outside every key takes none.
-Status CdxIndex::holdChange() {
-    m_holding = true;
-    return {};
-}
+void CdxIndex::holdChange() { m_holding = true; }
 
 Status CdxIndex::releaseChange() {
     m_holding = false;

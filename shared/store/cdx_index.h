@@ -71,7 +71,7 @@ public:
     Status onChange(const RecordView& before, const RecordView& after) override;
     Status insertNew(const RecordView& before, const RecordView& after) override;
     Status removeOld(const RecordView& before, const RecordView& after) override;
-    Status holdChange() override;
+    void holdChange() override;
     Status releaseChange() override;
     bool holds(int tag, const RecordView& rec, std::string_view key) const override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;

@@ -439,11 +439,15 @@ void CdxFile::Impl::touch(TagState& t, Node* n) {
     t.changed = true;
 }
 
+void CdxFile::Impl::encodeCounters(const TagState& t, std::uint8_t* h) const {
+    wr32(h, t.root);
+    wr32(h + 4, t.header == 0 ? freeList : t.freeField);
+    wr32(h + 8, t.version);
+}
+
 void CdxFile::Impl::writeHeaderCounters(TagState& t) {
     std::vector<std::uint8_t> h(12);
-    wr32(&h[0], t.root);
-    wr32(&h[4], t.header == 0 ? freeList : t.freeField);
-    wr32(&h[8], t.version);
+    encodeCounters(t, h.data());
     auto it = rawWrites.find(t.header);
     if (it == rawWrites.end() && t.countersOut && std::memcmp(t.counters, h.data(), 12) == 0)
         return; // already in the file during this lock
@@ -506,9 +510,8 @@ Status CdxFile::Impl::writeOut() {
     // Headers written whole above already carry their counters.
     for (auto& [off, bytes] : counters) writes.push_back(CdxWrite{off, std::move(bytes)});
     const bool journaled = severalPages && !exclusiveUse;
-    std::uint32_t number = 0;
     if (journaled) {
-        number = nextChangeNumber();
+        const std::uint32_t number = nextChangeNumber();
         if (Status s = journalFile().write(number, writes); !s)
             return ioError("cannot write its journal " + journalFile().path(), s);
         if (Status s = writeMark(number); !s) return s;
@@ -525,9 +528,7 @@ Status CdxFile::Impl::writeOut() {
     dirtyNodes.clear();
     for (TagState* t : all) {
         if (t->changed) {
-            wr32(t->counters, t->root);
-            wr32(t->counters + 4, t->header == 0 ? freeList : t->freeField);
-            wr32(t->counters + 8, t->version);
+            encodeCounters(*t, t->counters);
             t->countersOut = true;
         }
         t->changed = false;

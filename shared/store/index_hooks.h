@@ -81,8 +81,8 @@ public:
     }
     // Holds the index between insertNew and removeOld of one change: one lock and one look for
     // other writers' changes serve both halves, and each half is in the file when it returns.
-    // Every holdChange that succeeded is ended by releaseChange.
-    virtual Status holdChange() { return {}; }
+    // Every holdChange is ended by releaseChange, which gives the outcome of the last write.
+    virtual void holdChange() {}
     virtual Status releaseChange() { return {}; }
     // Whether `rec` belongs in `tag` with the key `key` (an entry left by a change that was
     // cut short is not the record's own).

@@ -552,12 +552,7 @@ Status Table::writeRecord(std::uint32_t recno, const std::string& before, const 
         if (!locked)
             return locked.status();
         const bool autoLock = *locked;
-        s = m_index->holdChange();
-        if (!s) {
-            if (autoLock)
-                (void)m_locks->unlockRecord(recno);
-            return noteIndex(s);
-        }
+        m_index->holdChange();
         // The index writes the old keys' removal when it is released.
         auto unlock = [&]() -> Status {
             Status r = m_index->releaseChange();
