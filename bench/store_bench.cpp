@@ -101,8 +101,9 @@ std::string enginePath(const char* name)
     return (workDir() / name).string();
 }
 
-// Each row as one APPEND BLANK and one REPLACE of all its fields (one locked write).
-void engineFill(const std::string& path, bool shared)
+// Each row as one APPEND BLANK and one REPLACE of all its fields (one locked write); the rows
+// `copies` times over, flushed after each.
+void engineFill(const std::string& path, bool shared, int copies = 1)
 {
     TableSpec desc;
     desc.fields = fields();
@@ -112,13 +113,33 @@ void engineFill(const std::string& path, bool shared)
     check(t.status());
     Cursor c(*t);
     std::vector<std::pair<int, Value>> changes(kFields);
-    for (const Row& row : rows()) {
-        check(c.appendBlank());
-        for (int f = 0; f < kFields; ++f)
-            changes[std::size_t(f)] = {f, row.values[std::size_t(f)]};
-        check(c.replace(changes));
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const Row& row : rows()) {
+            check(c.appendBlank());
+            for (int f = 0; f < kFields; ++f)
+                changes[std::size_t(f)] = {f, row.values[std::size_t(f)]};
+            check(c.replace(changes));
+        }
+        check(c.flush());
     }
-    check(c.flush());
+}
+
+// Opens the table and reads every field of every record; gives the number of records.
+std::size_t readAll(const std::string& path, bool shared)
+{
+    Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
+    check(t.status());
+    Cursor c(*t);
+    std::size_t n = 0;
+    for (check(c.goTop()); !c.eof(); check(c.skip())) {
+        for (int f = 0; f < kFields; ++f) {
+            Result<Value> v = c.get(f);
+            check(v.status());
+            benchmark::DoNotOptimize(v);
+        }
+        ++n;
+    }
+    return n;
 }
 
 void appendEngine(benchmark::State& state, bool shared)
@@ -135,19 +156,7 @@ void readEngine(benchmark::State& state, bool shared)
     std::string path = enginePath(shared ? "READ_S.DBF" : "READ.DBF");
     engineFill(path, false);
     for (auto _ : state) {
-        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{!shared, false});
-        check(t.status());
-        Cursor c(*t);
-        std::size_t n = 0;
-        for (check(c.goTop()); !c.eof(); check(c.skip())) {
-            for (int f = 0; f < kFields; ++f) {
-                Result<Value> v = c.get(f);
-                check(v.status());
-                benchmark::DoNotOptimize(v);
-            }
-            ++n;
-        }
-        if (n != kRows)
+        if (readAll(path, shared) != kRows)
             std::abort();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -203,44 +212,18 @@ void readLargeEngine(benchmark::State& state)
 {
     const std::string path = enginePath("READ_BIG.DBF");
     static bool built = false;
-    std::size_t records = 0;
     if (!built) {
-        TableSpec desc;
-        desc.fields = fields();
-        desc.overwrite = true;
-        check(Table::create(path, desc));
-        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
-        check(t.status());
-        Cursor c(*t);
-        std::vector<std::pair<int, Value>> changes(kFields);
-        for (std::size_t i = 0; fs::file_size(path) < (std::uintmax_t(128) << 20) || i % kRows; ++i) {
-            const Row& row = rows()[i % kRows];
-            check(c.appendBlank());
-            for (int f = 0; f < kFields; ++f)
-                changes[std::size_t(f)] = {f, row.values[std::size_t(f)]};
-            check(c.replace(changes));
-            if (i % kRows == kRows - 1)
-                check(c.flush());
-        }
-        check(c.flush());
+        engineFill(path, false, 6); // 6 x 100,000 records of 239 bytes
+        if (fs::file_size(path) < (std::uintmax_t(128) << 20))
+            std::abort();
         built = true;
     }
+    std::size_t records = 0;
     double rise = 0;
     for (auto _ : state) {
         const double before = residentMiB("VmRSS");
         resetPeak();
-        Result<std::shared_ptr<Table>> t = Table::open(path, OpenOptions{true, false});
-        check(t.status());
-        Cursor c(*t);
-        records = 0;
-        for (check(c.goTop()); !c.eof(); check(c.skip())) {
-            for (int f = 0; f < kFields; ++f) {
-                Result<Value> v = c.get(f);
-                check(v.status());
-                benchmark::DoNotOptimize(v);
-            }
-            ++records;
-        }
+        records = readAll(path, false);
         rise = std::max(rise, residentMiB("VmHWM") - before);
     }
     state.counters["read_peak_MiB"] = rise;
