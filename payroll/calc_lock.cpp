@@ -18,9 +18,13 @@ void refuse(const QString& text)
 bool CalculationLock::acquire(int year, int month, const QString& symbol)
 {
     release();
+    // The list first: a refused user hears that the list is being calculated, whatever the set.
+    if (!m_list.take(year, month, symbol, ListHold::Work::Calculation))
+        return false;
     store::Cursor* alg = m_session.cursor("ALG");
     if (!alg) {
         refuse(QStringLiteral("Brak otwartego zestawu algorytmów..."));
+        release();
         return false;
     }
     store::Status s = alg->lockFile();
@@ -29,39 +33,16 @@ bool CalculationLock::acquire(int year, int month, const QString& symbol)
             refuse(QStringLiteral("Na innym stanowisku trwa naliczanie z tym zestawem algorytmów - spróbuj ponownie później..."));
         else
             reportStatus(s, QString::fromStdString(alg->table().path()));
+        release();
         return false;
     }
     m_set = true;
-
-    store::Cursor* lst = m_session.cursor("LST");
-    if (!lst)
-        return true;
-    if (!lst->setOrder(1))
-        return true;
-    const QString key = str(year, 4) + str(month, 2) + symbol.leftJustified(4, u' ', true);
-    store::Result<bool> found = lst->seek(key.toStdString(), true);
-    if (!found || !*found)
-        return true; // a new list: its header is made under the set's hold
-    s = lst->lockRecord();
-    if (!s) {
-        release();
-        if (s.code() == store::Code::RecordLocked || s.code() == store::Code::FileLocked)
-            refuse(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku - spróbuj ponownie później..."));
-        else
-            reportStatus(s, QString::fromStdString(lst->table().path()));
-        return false;
-    }
-    m_header = lst->recno();
     return true;
 }
 
 void CalculationLock::release()
 {
-    if (m_header != 0) {
-        if (store::Cursor* lst = m_session.cursor("LST"))
-            (void)lst->table().unlockRecord(m_header);
-        m_header = 0;
-    }
+    m_list.release();
     if (m_set) {
         if (store::Cursor* alg = m_session.cursor("ALG"))
             (void)alg->unlockFile();

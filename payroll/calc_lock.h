@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/list_records.h"
 #include "shared/store/session.h"
 
 #include <QString>
@@ -9,13 +10,15 @@
 namespace zep::payroll {
 
 // The hold of a calculation run across workstations: the open algorithm set (`ALG`, the whole
-// table, since the run writes its results into the set) and the header of the list being
-// calculated (`LST`, the header's record, when the list has one). A second workstation's run
-// with the same set or of the same list is refused with a message; the other workstations
-// go on reading the set and the list. Released by release() or by the destructor.
+// table, since the run writes its results into the set) and the list being calculated (its
+// ListHold, taken before its header exists, so a new list is held as firmly as an existing
+// one). A second workstation's run with the same set or of the same list, whatever its set,
+// is refused with a message, and so is every closing, reopening, deletion or correction of
+// the list while the run holds it; the other workstations go on reading the set and the
+// list. Released by release() or by the destructor.
 class CalculationLock {
 public:
-    explicit CalculationLock(store::Session& session) : m_session(session) {}
+    explicit CalculationLock(store::Session& session) : m_session(session), m_list(session) {}
     ~CalculationLock() { release(); }
     CalculationLock(const CalculationLock&) = delete;
     CalculationLock& operator=(const CalculationLock&) = delete;
@@ -26,8 +29,8 @@ public:
 
 private:
     store::Session& m_session;
+    ListHold m_list;
     bool m_set = false;
-    std::uint32_t m_header = 0;
 };
 
 } // namespace zep::payroll

@@ -80,7 +80,7 @@ bool storeCounter(const store::Table& archive, int number)
     const QByteArray bytes = encodeMem({MemEntry{QStringLiteral("NUM_EWID"), double(number), 6, 0}}, &error);
     QSaveFile file(counterPath(archive));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reportStatus(store::Status(store::Code::WriteFailed, "the registration number could not be kept"),
+        reportStatus(store::Status(store::Code::WriteFailed, "nie można zapisać numeru ewidencyjnego listy"),
                      counterPath(archive));
         return false;
     }
@@ -154,7 +154,7 @@ std::optional<std::vector<std::uint32_t>> copyCounted(store::Table& from, const 
     if (!counted || counted->size() != records.size()) {
         (void)deleteRecords(to.table(), *copies);
         if (counted)
-            reportStatus(store::Status(store::Code::TableCorrupt, "the copied rows of the list do not add up"),
+            reportStatus(store::Status(store::Code::TableCorrupt, "liczba przeniesionych pozycji listy się nie zgadza"),
                          QString::fromStdString(to.table().path()));
         return std::nullopt;
     }
@@ -179,6 +179,31 @@ int nextRegistrationNumber(store::Session& session)
     return std::max(highest, count) + 1;
 }
 
+namespace {
+
+// The states of a header while its list moves (the target's header is written first):
+// copying rows (a cut-short move is taken back), and rows copied with the source still to be
+// removed (a cut-short move is finished). Readers of open and closed lists see neither.
+const char* const kCopying = "P";
+const char* const kCopied = "U";
+
+QString statusOf(store::Cursor& c) { return textOf(c, "STATUS").trimmed(); }
+
+void cutShortRun()
+{
+    dialogs().message(QStringLiteral("Naliczanie tej listy płac zostało przerwane - przelicz ją ponownie..."), kTitleNo,
+                      0, 4000);
+}
+
+// Takes a move back: the copied rows and the header made for them go.
+bool dropCopy(store::Table& rows, const std::vector<std::uint32_t>& copies, store::Table& headers,
+              std::uint32_t header)
+{
+    return deleteRecords(rows, copies) && (header == 0 || deleteRecords(headers, {header}));
+}
+
+} // namespace
+
 MoveResult closeList(store::Session& session, const OpenList& list, const QDateTime& now, int* number)
 {
     auto lst = ownCursor(session, "LST", 1);
@@ -188,43 +213,60 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
     if (!lst || !lss || !alst || !askl)
         return MoveResult::Failed;
     const QString key = openKey(list);
-    HeldHeader header;
-    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
-        return r;
-    const std::uint32_t headerRecno = header.recno();
-
-    FileHold hold;
-    if (!hold.take(*alst) || !hold.take(*askl)) {
+    ListHold hold(session);
+    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
+        return MoveResult::Refused;
+    store::Result<bool> found = lst->seek(key.toStdString(), true);
+    if (!found || !*found)
+        return MoveResult::Refused;
+    if (statusOf(*lst) == QLatin1String(kRunStatus)) {
+        cutShortRun();
+        return MoveResult::Refused;
+    }
+    if (statusOf(*lst) == QLatin1String(kCopying) || statusOf(*lst) == QLatin1String(kCopied)) {
         busy();
         return MoveResult::Refused;
     }
+    const std::uint32_t headerRecno = lst->recno();
+
+    FileHold archive;
+    if (!archive.take(*alst) || !archive.take(*askl)) {
+        busy();
+        return MoveResult::Refused;
+    }
+    // The number is kept before anything is written: a closing cut short and tried again,
+    // in the same second too, gets a number (and so a stamp) of its own.
     const int numEwid = nextRegistrationNumber(session);
+    if (!storeCounter(alst->table(), numEwid))
+        return MoveResult::Failed;
     const ClosedList stamp{now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), numEwid};
     const FieldValues stampValues = {{"DATA", toStoreDate(stamp.data)},
                                      {"GODZ", stamp.godz.toStdString()},
                                      {"NUM_EWID", numEwid}};
+    FieldValues headerExtra = stampValues;
+    headerExtra.emplace_back("DATA_ZAM", toStoreDate(stamp.data));
+    headerExtra.emplace_back("STATUS", kCopying);
+    const std::uint32_t archived = copyRecord(lst->table(), headerRecno, alst->table(), kHeaderFields, headerExtra);
+    if (!archived)
+        return MoveResult::Failed;
 
     auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
-    if (!rows)
+    if (!rows) {
+        (void)dropCopy(askl->table(), {}, alst->table(), archived);
         return MoveResult::Failed;
+    }
     // What the archive holds under the stamp must be what the list had.
     auto copies = copyCounted(lss->table(), *rows, *askl, stampValues, stampKey(stamp),
                               [&] { return sameStamp(*askl, stamp); });
-    if (!copies)
-        return MoveResult::Failed;
-    if (!storeCounter(alst->table(), numEwid)) {
-        (void)deleteRecords(askl->table(), *copies);
-        return MoveResult::Failed;
-    }
-    FieldValues headerExtra = stampValues;
-    headerExtra.emplace_back("DATA_ZAM", toStoreDate(stamp.data));
-    headerExtra.emplace_back("STATUS", "");
-    if (!copyRecord(lst->table(), headerRecno, alst->table(), kHeaderFields, headerExtra)) {
-        (void)deleteRecords(askl->table(), *copies);
+    if (!copies || !writeFields(alst->table(), archived, {{"STATUS", kCopied}})) {
+        if (copies)
+            (void)deleteRecords(askl->table(), *copies);
+        (void)dropCopy(askl->table(), {}, alst->table(), archived);
         return MoveResult::Failed;
     }
-    // The list is closed from here on: the open rows and header go.
-    const bool removed = deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno});
+    // The list is closed from here on: the open rows and header go, then the mark.
+    const bool removed = deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno}) &&
+                         writeFields(alst->table(), archived, {{"STATUS", ""}});
     (void)session.flushAll();
     if (number)
         *number = numEwid;
@@ -243,14 +285,14 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
     if (MoveResult r = header.take(*alst, stampKey(list)); r != MoveResult::Done)
         return r;
     const std::uint32_t headerRecno = header.recno();
+    if (!statusOf(*alst).isEmpty())
+        return MoveResult::Refused; // a move of it is under way or was cut short
     const OpenList open{whole(*alst, "ROK"), whole(*alst, "MIESIAC"), textOf(*alst, "SYMBOL")};
 
-    // Under the open tables' locks no new list of that name can appear meanwhile.
-    FileHold hold;
-    if (!hold.take(*lst) || !hold.take(*lss)) {
-        busy();
+    // Under the hold of the open list's name no list of that name can appear meanwhile.
+    ListHold hold(session);
+    if (!hold.take(open.year, open.month, open.symbol, ListHold::Work::Change))
         return MoveResult::Refused;
-    }
     store::Result<bool> found = lst->seek(openKey(open).toStdString(), true);
     if (!found)
         return MoveResult::Failed;
@@ -258,21 +300,44 @@ MoveResult reopenList(store::Session& session, const ClosedList& list)
         dialogs().message(QStringLiteral("Lista o takim symbolu już w tym miesiącu istnieje..."), kTitleNo, 0, 4000);
         return MoveResult::Refused;
     }
+    const std::uint32_t reopened = copyRecord(alst->table(), headerRecno, lst->table(), kHeaderFields,
+                                              {{"STATUS", kCopying}, {"DATA_ZAM", store::Date{}}});
+    if (!reopened)
+        return MoveResult::Failed;
     auto rows = keyRange(*askl, stampKey(list), [&] { return sameStamp(*askl, list); });
-    if (!rows)
-        return MoveResult::Failed;
-    auto copies = copyCounted(askl->table(), *rows, *lss, {}, openKey(open), [&] { return sameOpen(*lss, open); });
-    if (!copies)
-        return MoveResult::Failed;
-    if (!copyRecord(alst->table(), headerRecno, lst->table(), kHeaderFields,
-                    {{"STATUS", "N"}, {"DATA_ZAM", store::Date{}}})) {
-        (void)deleteRecords(lss->table(), *copies);
+    if (!rows) {
+        (void)dropCopy(lss->table(), {}, lst->table(), reopened);
         return MoveResult::Failed;
     }
-    const bool removed = deleteRecords(askl->table(), *rows) && deleteRecords(alst->table(), {headerRecno});
+    auto copies = copyCounted(askl->table(), *rows, *lss, {}, openKey(open), [&] { return sameOpen(*lss, open); });
+    if (!copies || !writeFields(lst->table(), reopened, {{"STATUS", kCopied}})) {
+        (void)dropCopy(lss->table(), copies ? *copies : std::vector<std::uint32_t>{}, lst->table(), reopened);
+        return MoveResult::Failed;
+    }
+    const bool removed = deleteRecords(askl->table(), *rows) && deleteRecords(alst->table(), {headerRecno}) &&
+                         writeFields(lst->table(), reopened, {{"STATUS", "N"}});
     (void)session.flushAll();
     return removed ? MoveResult::Done : MoveResult::Failed;
 }
+
+namespace {
+
+// The headers of `c` (on tag 2: status, year, month, symbol) whose status is `status`.
+std::vector<std::uint32_t> headersWithStatus(store::Cursor& c, const char* status)
+{
+    const QString mark = QString::fromLatin1(status);
+    auto found = keyRange(c, mark, [&] { return statusOf(c) == mark; });
+    return found ? *found : std::vector<std::uint32_t>{};
+}
+
+OpenList openOf(store::Cursor& c) { return {whole(c, "ROK"), whole(c, "MIESIAC"), textOf(c, "SYMBOL")}; }
+
+bool sameMaking(store::Cursor& a, store::Cursor& b)
+{
+    return dateOf(a, "DATA_REJ") == dateOf(b, "DATA_REJ") && textOf(a, "GODZINA") == textOf(b, "GODZINA");
+}
+
+} // namespace
 
 int settleInterruptedMoves(store::Session& session)
 {
@@ -280,8 +345,76 @@ int settleInterruptedMoves(store::Session& session)
     auto lss = ownCursor(session, "LSS", 1);
     auto alst = ownCursor(session, "A_LST", 2);
     auto askl = ownCursor(session, "A_SKL", 1);
-    if (!lst || !lss || !alst || !askl)
+    auto lstByStatus = ownCursor(session, "LST", 2);
+    if (!lst || !lss || !alst || !askl || !lstByStatus)
         return 0;
+    int settled = 0;
+    auto openRowsOf = [&](const OpenList& l) { return keyRange(*lss, openKey(l), [&] { return sameOpen(*lss, l); }); };
+    auto closedRowsOf = [&](const ClosedList& l) {
+        return keyRange(*askl, stampKey(l), [&] { return sameStamp(*askl, l); });
+    };
+    auto stampOf = [](store::Cursor& c) { return ClosedList{dateOf(c, "DATA"), textOf(c, "GODZ"), whole(c, "NUM_EWID")}; };
+    // A move is settled only while no workstation holds its list (one may be moving it now).
+    auto free = [&](const OpenList& l) { return !ListHold::heldElsewhere(session, l.year, l.month, l.symbol); };
+
+    // Closings cut short while copying: the archived copy goes, the open list stands whole.
+    for (std::uint32_t recno : headersWithStatus(*alst, kCopying)) {
+        if (!alst->go(recno) || !free(openOf(*alst)))
+            continue;
+        auto copies = closedRowsOf(stampOf(*alst));
+        if (copies && dropCopy(askl->table(), *copies, alst->table(), recno))
+            ++settled;
+    }
+    // Closings cut short after copying: the open list goes, the closed one is made visible.
+    for (std::uint32_t recno : headersWithStatus(*alst, kCopied)) {
+        if (!alst->go(recno))
+            continue;
+        const OpenList open = openOf(*alst);
+        if (!free(open))
+            continue;
+        bool ok = true;
+        store::Result<bool> found = lst->seek(openKey(open).toStdString(), true);
+        if (found && *found && sameMaking(*lst, *alst)) {
+            const std::uint32_t source = lst->recno();
+            auto rows = openRowsOf(open);
+            ok = rows && deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {source});
+        }
+        if (ok && writeFields(alst->table(), recno, {{"STATUS", ""}}))
+            ++settled;
+    }
+    // Reopenings cut short while copying: the open copy goes, the closed list stands whole.
+    for (std::uint32_t recno : headersWithStatus(*lstByStatus, kCopying)) {
+        if (!lstByStatus->go(recno))
+            continue;
+        const OpenList open = openOf(*lstByStatus);
+        if (!free(open))
+            continue;
+        auto copies = openRowsOf(open);
+        if (copies && dropCopy(lss->table(), *copies, lst->table(), recno))
+            ++settled;
+    }
+    // Reopenings cut short after copying: the closed list goes, the open one is made visible.
+    for (std::uint32_t recno : headersWithStatus(*lstByStatus, kCopied)) {
+        if (!lstByStatus->go(recno))
+            continue;
+        const OpenList open = openOf(*lstByStatus);
+        if (!free(open))
+            continue;
+        auto sources = keyRange(*alst, QStringLiteral(" ") + openKey(open),
+                                [&] { return statusOf(*alst).isEmpty() && sameOpen(*alst, open); });
+        bool ok = bool(sources);
+        for (std::uint32_t source : sources ? *sources : std::vector<std::uint32_t>{}) {
+            if (!ok || !alst->go(source) || !sameMaking(*alst, *lstByStatus))
+                continue;
+            auto rows = closedRowsOf(stampOf(*alst));
+            ok = rows && deleteRecords(askl->table(), *rows) && deleteRecords(alst->table(), {source});
+        }
+        if (ok && writeFields(lst->table(), recno, {{"STATUS", "N"}}))
+            ++settled;
+    }
+
+    // Twin headers both in their final state (a move of an earlier version cut short after
+    // its new header): the archived copy is dropped, so the list stays open and whole.
     struct Twin {
         OpenList open;
         ClosedList stamp;
@@ -289,28 +422,27 @@ int settleInterruptedMoves(store::Session& session)
     };
     std::vector<Twin> twins;
     for ((void)lst->goTop(); !lst->eof(); (void)lst->skip()) {
-        const OpenList open{whole(*lst, "ROK"), whole(*lst, "MIESIAC"), textOf(*lst, "SYMBOL")};
-        const QDate dataRej = dateOf(*lst, "DATA_REJ");
-        const QString godzina = textOf(*lst, "GODZINA");
+        if (statusOf(*lst) != QLatin1String("N"))
+            continue;
+        const OpenList open = openOf(*lst);
         // Archived headers of that year, month and symbol (tag 2: status, year, month, symbol).
         auto archived = keyRange(*alst, QStringLiteral(" ") + openKey(open), [&] {
-            return textOf(*alst, "STATUS").trimmed().isEmpty() && sameOpen(*alst, open);
+            return statusOf(*alst).isEmpty() && sameOpen(*alst, open);
         });
         if (!archived)
             continue;
         for (std::uint32_t recno : *archived) {
-            if (!alst->go(recno) || dateOf(*alst, "DATA_REJ") != dataRej || textOf(*alst, "GODZINA") != godzina)
+            if (!alst->go(recno) || !sameMaking(*alst, *lst))
                 continue;
-            twins.push_back({open, {dateOf(*alst, "DATA"), textOf(*alst, "GODZ"), whole(*alst, "NUM_EWID")}, recno});
+            twins.push_back({open, stampOf(*alst), recno});
         }
     }
-    int settled = 0;
     for (const Twin& t : twins) {
-        HeldHeader header;
-        if (header.take(*lst, openKey(t.open)) != MoveResult::Done)
+        ListHold hold(session);
+        if (!free(t.open) || !hold.take(t.open.year, t.open.month, t.open.symbol, ListHold::Work::Change))
             continue;
-        auto openRows = keyRange(*lss, openKey(t.open), [&] { return sameOpen(*lss, t.open); });
-        auto closedRows = keyRange(*askl, stampKey(t.stamp), [&] { return sameStamp(*askl, t.stamp); });
+        auto openRows = openRowsOf(t.open);
+        auto closedRows = closedRowsOf(t.stamp);
         if (!openRows || !closedRows || openRows->size() != closedRows->size())
             continue; // not a copy of this list: left as it stands
         if (deleteRecords(askl->table(), *closedRows) && deleteRecords(alst->table(), {t.header}))
@@ -328,10 +460,13 @@ MoveResult deleteOpenList(store::Session& session, const OpenList& list)
     if (!lst || !lss)
         return MoveResult::Failed;
     const QString key = openKey(list);
-    HeldHeader header;
-    if (MoveResult r = header.take(*lst, key); r != MoveResult::Done)
-        return r;
-    const std::uint32_t headerRecno = header.recno();
+    ListHold hold(session);
+    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
+        return MoveResult::Refused;
+    store::Result<bool> found = lst->seek(key.toStdString(), true);
+    if (!found || !*found)
+        return MoveResult::Refused;
+    const std::uint32_t headerRecno = lst->recno();
     // Rows first: a header left without all its rows is still a list that can be deleted.
     auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });
     const bool ok = rows && deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {headerRecno});
@@ -344,6 +479,9 @@ MoveResult removeEmployee(store::Session& session, const OpenList& list, int emp
     auto lss = ownCursor(session, "LSS", 1);
     if (!lss)
         return MoveResult::Failed;
+    ListHold hold(session);
+    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
+        return MoveResult::Refused;
     auto rows = keyRange(*lss, openKey(list) + str(employee, 4),
                          [&] { return sameOpen(*lss, list) && whole(*lss, "KOD_P") == employee; });
     const bool ok = rows && deleteRecords(lss->table(), *rows);
@@ -372,6 +510,9 @@ bool writeCorrection(store::Session& session, const OpenList& list, std::uint32_
     if (!lss)
         return false;
     value = std::round(value * 100.0) / 100.0;
+    ListHold hold(session);
+    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
+        return false;
     if (!lss->go(recno) || lss->deleted() || !sameOpen(*lss, list) || whole(*lss, "KOD_P") != employee ||
         whole(*lss, "KOD_S") != component) {
         dialogs().message(QStringLiteral("Tej pozycji listy już nie ma - lista została zmieniona na innym "

@@ -160,68 +160,11 @@ RunOutcome calculateList(store::Session& session, const ListForm& form, bool new
     }
     const MonthCounts counts = monthCounts(session, form.year, form.month);
 
-    // The run holds the algorithm set and the list against a second workstation's run.
+    // The run holds the list (from before its header exists) and the algorithm set against a
+    // second workstation's run and every other change of the list.
     CalculationLock hold(session);
     if (!hold.acquire(form.year, form.month, symbol))
         return RunOutcome::Refused;
-
-    // 5. The header: made once, under the table's lock, so two workstations never make it twice.
-    store::Table& header = lst->table();
-    std::uint32_t headerRecno = 0;
-    QDate dataRej;
-    QString godzina;
-    {
-        FileHold tableHold;
-        store::Result<bool> found = lst->seek(key.toStdString(), true);
-        if (!found)
-            return RunOutcome::Refused;
-        if (!*found) {
-            if (!tableHold.take(*lst)) {
-                dialogs().message(QStringLiteral("Tabela list płac jest zajęta na innym stanowisku - spróbuj ponownie "
-                                                 "za chwilę..."),
-                                  kTitleNo, 0, 4000);
-                return RunOutcome::Refused;
-            }
-            found = lst->seek(key.toStdString(), true);
-            if (!found)
-                return RunOutcome::Refused;
-        }
-        if (*found) {
-            headerRecno = lst->recno();
-            dataRej = dateOf(*lst, "DATA_REJ");
-            godzina = textOf(*lst, "GODZINA");
-        } else {
-            dataRej = now.date();
-            godzina = now.time().toString(QStringLiteral("HH:mm:ss"));
-            headerRecno = appendRecord(header, {{"ROK", form.year},
-                                                {"MIESIAC", form.month},
-                                                {"SYMBOL", symbol.toStdString()},
-                                                {"DATA_REJ", toStoreDate(dataRej)},
-                                                {"GODZINA", godzina.toStdString()},
-                                                {"STATUS", "N"}});
-            if (!headerRecno)
-                return RunOutcome::Refused;
-        }
-    }
-    int strona = 0;
-    if (auto szS = ownCursor(session, "SZ_S", 1); szS && !form.componentTemplate.isEmpty()) {
-        store::Result<bool> found = szS->seek(padded(form.componentTemplate, 4).toStdString(), true);
-        if (found && *found)
-            strona = whole(*szS, "STRONA");
-    }
-    if (!writeFields(header, headerRecno,
-                     {{"SZABL_S", form.componentTemplate.toStdString()},
-                      {"SZABL_P", form.employeeTemplate.toStdString()},
-                      {"NAZWA", form.name.toStdString()},
-                      {"ALGORYTM", form.algorithmSet},
-                      {"PARAMETR", form.parameterSet},
-                      {"DATA_L", toStoreDate(form.listDate)},
-                      {"STRONA", strona}}))
-        return RunOutcome::Refused;
-
-    // 6. and 7. Employee by employee, in the template's order.
-    const std::vector<ItemRef> employees = itemsOf(session, "SZ_PL", form.employeeTemplate);
-    const std::vector<ItemRef> components = itemsOf(session, "SZ_SL", form.componentTemplate);
     auto lss = ownCursor(session, "LSS", 1);
     auto prac = ownCursor(session, "PRAC", 1);
     ListCalculation calc(session, form.year, form.month, symbol, counts);
@@ -230,6 +173,64 @@ RunOutcome calculateList(store::Session& session, const ListForm& form, bool new
             dialogs().message(calc.error(), kTitleNo);
         return RunOutcome::Refused;
     }
+
+    // 5. The header, marked as being calculated until the run ends: a run cut short leaves a
+    // list that says so, finished by finishInterruptedRuns. A new header is appended whole.
+    store::Table& header = lst->table();
+    std::uint32_t headerRecno = 0;
+    QDate dataRej;
+    QString godzina;
+    store::Result<bool> seekHeader = lst->seek(key.toStdString(), true);
+    if (!seekHeader)
+        return RunOutcome::Refused;
+    const bool headerFound = *seekHeader;
+    if (headerFound && newList) {
+        dialogs().message(QStringLiteral("Lista o takim symbolu już w tym miesiącu istnieje..."), kTitleNo, 0, 4000);
+        return RunOutcome::Refused;
+    }
+    if (headerFound && trimmedOf(*lst, "STATUS") != QLatin1String("N") && trimmedOf(*lst, "STATUS") != QLatin1String(kRunStatus)) {
+        dialogs().message(QStringLiteral("Ta lista płac jest właśnie zmieniana na innym stanowisku - spróbuj ponownie "
+                                         "za chwilę..."),
+                          kTitleNo, 0, 4000);
+        return RunOutcome::Refused;
+    }
+    int strona = 0;
+    if (auto szS = ownCursor(session, "SZ_S", 1); szS && !form.componentTemplate.isEmpty()) {
+        store::Result<bool> template_ = szS->seek(padded(form.componentTemplate, 4).toStdString(), true);
+        if (template_ && *template_)
+            strona = whole(*szS, "STRONA");
+    }
+    FieldValues formValues = {{"SZABL_S", form.componentTemplate.toStdString()},
+                              {"SZABL_P", form.employeeTemplate.toStdString()},
+                              {"NAZWA", form.name.toStdString()},
+                              {"ALGORYTM", form.algorithmSet},
+                              {"PARAMETR", form.parameterSet},
+                              {"DATA_L", toStoreDate(form.listDate)},
+                              {"STRONA", strona},
+                              {"STATUS", kRunStatus}};
+    if (headerFound) {
+        headerRecno = lst->recno();
+        dataRej = dateOf(*lst, "DATA_REJ");
+        godzina = textOf(*lst, "GODZINA");
+        if (!writeFields(header, headerRecno, formValues))
+            return RunOutcome::Refused;
+    } else {
+        dataRej = now.date();
+        godzina = now.time().toString(QStringLiteral("HH:mm:ss"));
+        FieldValues values = {{"ROK", form.year},
+                              {"MIESIAC", form.month},
+                              {"SYMBOL", symbol.toStdString()},
+                              {"DATA_REJ", toStoreDate(dataRej)},
+                              {"GODZINA", godzina.toStdString()}};
+        values.insert(values.end(), formValues.begin(), formValues.end());
+        headerRecno = appendRecord(header, values);
+        if (!headerRecno)
+            return RunOutcome::Refused;
+    }
+
+    // 6. and 7. Employee by employee, in the template's order.
+    const std::vector<ItemRef> employees = itemsOf(session, "SZ_PL", form.employeeTemplate);
+    const std::vector<ItemRef> components = itemsOf(session, "SZ_SL", form.componentTemplate);
     store::Table& rows = lss->table();
     const int total = int(employees.size());
     int done = 0;
@@ -306,11 +307,57 @@ RunOutcome calculateList(store::Session& session, const ListForm& form, bool new
         calc.policz_dla(person.kod);
     }
 
-    // 8. The number of employees walked.
-    writeFields(header, headerRecno, {{"ILOSC", total}});
+    // 8. The number of employees walked, and the run's end.
+    if (!writeFields(header, headerRecno, {{"ILOSC", total}, {"STATUS", "N"}}))
+        return RunOutcome::Refused;
     dialogs().waitClear();
     (void)session.flushAll();
     return RunOutcome::Done;
+}
+
+int finishInterruptedRuns(store::Session& session, int activeYear, const QDateTime& now, const RunHooks& hooks)
+{
+    std::vector<ListForm> cutShort;
+    {
+        auto lst = ownCursor(session, "LST", 2);
+        if (!lst)
+            return 0;
+        const QString mark = QLatin1String(kRunStatus);
+        auto headers = keyRange(*lst, mark, [&] { return trimmedOf(*lst, "STATUS") == mark; });
+        for (std::uint32_t recno : headers ? *headers : std::vector<std::uint32_t>{}) {
+            if (!lst->go(recno))
+                continue;
+            // A run that another workstation is making now is not cut short.
+            if (ListHold::heldElsewhere(session, whole(*lst, "ROK"), whole(*lst, "MIESIAC"), textOf(*lst, "SYMBOL")))
+                continue;
+            ListForm f;
+            f.month = whole(*lst, "MIESIAC");
+            f.year = whole(*lst, "ROK");
+            f.symbol = textOf(*lst, "SYMBOL");
+            f.name = trimmedOf(*lst, "NAZWA");
+            f.componentTemplate = trimmedOf(*lst, "SZABL_S");
+            f.employeeTemplate = trimmedOf(*lst, "SZABL_P");
+            f.algorithmSet = whole(*lst, "ALGORYTM");
+            f.parameterSet = whole(*lst, "PARAMETR");
+            f.listDate = dateOf(*lst, "DATA_L");
+            cutShort.push_back(f);
+        }
+    }
+    int finished = 0;
+    for (const ListForm& f : cutShort) {
+        const QString which = QStringLiteral("Naliczanie listy ") + listSymbol(f.symbol).trimmed() + QStringLiteral(" za ") +
+                              str(f.year, 4) + u'.' + strzero(f.month, 2);
+        if (calculateList(session, f, false, activeYear, now, hooks) == RunOutcome::Done) {
+            ++finished;
+            dialogs().message(which + QStringLiteral(" zostało przerwane - lista została naliczona ponownie."),
+                              QStringLiteral("Uwaga!"), 0, 0);
+        } else {
+            dialogs().message(which + QStringLiteral(" zostało przerwane i nie dało się go dokończyć - przelicz listę "
+                                                     "ponownie."),
+                              QStringLiteral("Uwaga!"), 0, 0);
+        }
+    }
+    return finished;
 }
 
 bool zeroTemporary(store::Session& session)

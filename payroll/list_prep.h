@@ -58,6 +58,12 @@ struct RunHooks {
 RunOutcome calculateList(store::Session& session, const ListForm& form, bool newList, int activeYear,
                          const QDateTime& now, const RunHooks& hooks);
 
+// Every list whose calculation run was cut short (the program or the machine stopped during
+// it, so the list may hold values of two runs) and that no workstation holds now is
+// calculated again with the templates and sets its header names, and the user is told.
+// Called when the payroll lists window opens. Gives the number of lists finished.
+int finishInterruptedRuns(store::Session& session, int activeYear, const QDateTime& now, const RunHooks& hooks);
+
 // "Zeruj składn.chwilowe": every standing value of a component of kind "D" flagged for
 // zeroing gets 0 and empty dates, for every employee. False when a write failed (reported).
 bool zeroTemporary(store::Session& session);

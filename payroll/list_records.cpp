@@ -1,7 +1,9 @@
 #include "payroll/list_records.h"
 
+#include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/record_fields.h"
+#include "shared/store/codepage.h"
 
 namespace zep::payroll {
 
@@ -51,13 +53,19 @@ std::optional<std::vector<std::uint32_t>> keyRange(store::Cursor& cursor, const 
 
 std::uint32_t appendRecord(store::Table& to, const FieldValues& values)
 {
-    store::Result<std::uint32_t> recno = to.appendBlank();
+    std::string record = to.blankRecord();
+    for (const auto& [name, value] : values) {
+        const int field = to.fieldIndex(name);
+        if (field >= 0 && failed(to.encodeField(record, field, value), to))
+            return 0;
+    }
+    std::uint32_t appended = 0;
+    store::Result<std::uint32_t> recno = to.appendRecord(record, &appended);
     if (!recno) {
         failed(recno.status(), to);
-        return 0;
-    }
-    if (!writeFields(to, *recno, values)) {
-        (void)to.setDeleted(*recno, true);
+        // Only the index failed: the record is whole, yet no reader may rely on its keys.
+        if (appended)
+            (void)to.setDeleted(appended, true);
         return 0;
     }
     return *recno;
@@ -125,6 +133,81 @@ void FileHold::release()
     for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
         (void)(*it)->unlockFile();
     m_held.clear();
+}
+
+namespace {
+
+const QString kHoldTitle = QStringLiteral("Nic z tego...");
+
+} // namespace
+
+std::uint64_t ListHold::key(int year, int month, const QString& symbol, bool calculation)
+{
+    // Year and month, then the symbol's four bytes as the table stores them: every list has
+    // a key of its own, and its run's mark is the byte after it.
+    std::uint64_t bytes = 0;
+    store::Result<std::string> encoded =
+        store::encode(store::CodePage::Cp1250, symbol.leftJustified(4, u' ', true).toStdString());
+    const std::string stored = encoded ? *encoded : symbol.toLatin1().toStdString();
+    for (int i = 0; i < 4; ++i)
+        bytes = (bytes << 8) | (i < int(stored.size()) ? static_cast<unsigned char>(stored[std::size_t(i)]) : 0x20);
+    const std::uint64_t period = std::uint64_t(std::clamp(year, 0, 9999)) * 16 + std::uint64_t(std::clamp(month, 0, 15));
+    return ((period << 32 | bytes) << 1) | (calculation ? 1 : 0);
+}
+
+bool ListHold::take(int year, int month, const QString& symbol, Work work)
+{
+    release();
+    store::Cursor* lst = m_session.cursor("LST");
+    if (!lst) {
+        reportStatus(store::Status(store::Code::NoSuchAlias, "alias LST is not open"));
+        return false;
+    }
+    m_table = lst->sharedTable();
+    std::vector<std::uint64_t> keys = {key(year, month, symbol, false)};
+    if (work == Work::Calculation)
+        keys.push_back(key(year, month, symbol, true));
+    for (std::uint64_t k : keys) {
+        store::Status s = m_table->lockKey(k);
+        if (s) {
+            m_keys.push_back(k);
+            continue;
+        }
+        release();
+        if (s.code() != store::Code::RecordLocked) {
+            reportStatus(s, QString::fromStdString(lst->table().path()));
+            return false;
+        }
+        store::Result<bool> calculating = lst->table().keyHeldElsewhere(key(year, month, symbol, true));
+        if (calculating && *calculating)
+            dialogs().message(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku - spróbuj "
+                                             "ponownie później..."),
+                              kHoldTitle, 0, 4000);
+        else
+            dialogs().message(QStringLiteral("Ta lista płac jest właśnie zmieniana na innym stanowisku - spróbuj "
+                                             "ponownie za chwilę..."),
+                              kHoldTitle, 0, 4000);
+        return false;
+    }
+    return true;
+}
+
+void ListHold::release()
+{
+    if (m_table)
+        for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it)
+            (void)m_table->unlockKey(*it);
+    m_keys.clear();
+    m_table.reset();
+}
+
+bool ListHold::heldElsewhere(store::Session& session, int year, int month, const QString& symbol)
+{
+    store::Cursor* lst = session.cursor("LST");
+    if (!lst)
+        return false;
+    store::Result<bool> held = lst->table().keyHeldElsewhere(key(year, month, symbol, false));
+    return held && *held;
 }
 
 bool hasRight(const QString& rights, QChar letter) { return rights.toUpper().contains(letter.toUpper()); }

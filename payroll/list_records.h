@@ -30,6 +30,9 @@ std::optional<std::vector<std::uint32_t>> keyRange(store::Cursor& cursor, const 
 
 using FieldValues = std::vector<std::pair<std::string, store::Value>>;
 
+// The status of an open list whose calculation run has not ended ("N" again at its end).
+inline constexpr char kRunStatus[] = "R";
+
 // Appends a record to `to` holding the `fields` of record `recno` of `from` and then
 // `extra`. Its record number, or 0 after a failure (told to the global handler; a record
 // appended half-way is deleted again).
@@ -55,6 +58,37 @@ public:
 
 private:
     std::vector<store::Cursor*> m_held;
+};
+
+// The hold of one open list, named by its year, month and symbol, across workstations: a key
+// lock of the open lists' table (LST), so it exists before the list's header does and goes
+// with a process that dies. Every work that writes the list takes it: a calculation run, a
+// closing, a reopening onto it, a deletion, the removal of an employee, a correction. A
+// calculation run also marks itself, so that a refused user hears what holds the list.
+class ListHold {
+public:
+    enum class Work { Change, Calculation };
+
+    explicit ListHold(store::Session& session) : m_session(session) {}
+    ~ListHold() { release(); }
+    ListHold(const ListHold&) = delete;
+    ListHold& operator=(const ListHold&) = delete;
+
+    // True when held; false after a message saying that the list is being calculated or
+    // changed elsewhere (or why it could not be held).
+    bool take(int year, int month, const QString& symbol, Work work);
+    void release();
+
+    // Whether anyone but this process holds the list, taking nothing (false when that
+    // cannot be known).
+    static bool heldElsewhere(store::Session& session, int year, int month, const QString& symbol);
+    // The key of the list's hold in its table's key locks (`calculation`: the run's mark).
+    static std::uint64_t key(int year, int month, const QString& symbol, bool calculation);
+
+private:
+    store::Session& m_session;
+    std::shared_ptr<store::Table> m_table;
+    std::vector<std::uint64_t> m_keys;
 };
 
 // Whether the user's rights letters (`has_status`) hold `letter`.

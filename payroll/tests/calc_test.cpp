@@ -252,7 +252,6 @@ TEST_F(Calculation, OneRunPerSetAndPerListAcrossWorkstations)
 {
     addRecord(cursor("LST"), {{"ROK", 2024}, {"MIESIAC", 3}, {"SYMBOL", text("LP03")}, {"STATUS", text("N")}});
     ASSERT_TRUE(cursor("LST").flush());
-    const std::uint32_t header = cursor("LST").recno();
     {
         HeldElsewhere other(cursor("ALG").table().path(), [](store::Table& t) { return bool(t.lockFile()); });
         CalculationLock lock(session());
@@ -261,12 +260,15 @@ TEST_F(Calculation, OneRunPerSetAndPerListAcrossWorkstations)
         EXPECT_TRUE(shown.messages()[0].contains(QStringLiteral("zestawem algorytmów")));
     }
     {
-        HeldElsewhere other(cursor("LST").table().path(),
-                            [header](store::Table& t) { return bool(t.lockRecord(header)); });
+        // The list held by another workstation's run, whatever its set.
+        HeldElsewhere other(cursor("LST").table().path(), [](store::Table& t) {
+            return t.lockKey(ListHold::key(2024, 3, QStringLiteral("LP03"), false)) &&
+                   t.lockKey(ListHold::key(2024, 3, QStringLiteral("LP03"), true));
+        });
         CalculationLock lock(session());
         EXPECT_FALSE(lock.acquire(2024, 3, QStringLiteral("LP03")));
         ASSERT_EQ(shown.messages().size(), 2);
-        EXPECT_TRUE(shown.messages()[1].contains(QStringLiteral("Ta lista płac")));
+        EXPECT_TRUE(shown.messages()[1].contains(QStringLiteral("Ta lista płac jest właśnie naliczana")));
         EXPECT_TRUE(lock.acquire(2024, 3, QStringLiteral("LP04"))); // another list, same process
     }
     {

@@ -13,6 +13,7 @@ namespace
 // What the whole process holds on one file.
 struct ProcessBook {
     std::map<std::uint32_t, int> records;
+    std::set<std::uint64_t> keys;
     int file = 0;
     int header = 0;
     int openShared = 0;
@@ -211,6 +212,50 @@ Status TableLocks::unlockHeader()
     return m_fileHandle->unlock(kLockBase, 1);
 }
 
+Result<bool> TableLocks::lockKey(std::uint64_t key)
+{
+    if (key > kMaxLockKey)
+        return Status(Code::InvalidArgument, "key " + std::to_string(key) + " cannot be locked");
+    std::lock_guard<std::mutex> guard(bookMutex());
+    ProcessBook& book = books()[m_fileHandle.get()];
+    if (book.keys.count(key))
+        return false;
+    Result<bool> got = m_fileHandle->tryLock(kKeyLockBase + key, 1, LockKind::Exclusive);
+    if (!got || !*got)
+        return got;
+    book.keys.insert(key);
+    m_keys.insert(key);
+    return true;
+}
+
+Status TableLocks::unlockKey(std::uint64_t key)
+{
+    std::lock_guard<std::mutex> guard(bookMutex());
+    if (!m_keys.erase(key))
+        return {};
+    books()[m_fileHandle.get()].keys.erase(key);
+    return m_fileHandle->unlock(kKeyLockBase + key, 1);
+}
+
+Result<bool> TableLocks::keyHeld(std::uint64_t key) const
+{
+    if (key > kMaxLockKey)
+        return Status(Code::InvalidArgument, "key " + std::to_string(key) + " cannot be locked");
+    std::lock_guard<std::mutex> guard(bookMutex());
+    ProcessBook& book = books()[m_fileHandle.get()];
+    if (book.keys.count(key))
+        return true;
+    Result<bool> got = m_fileHandle->tryLock(kKeyLockBase + key, 1, LockKind::Exclusive);
+    if (!got)
+        return got;
+    if (!*got)
+        return true;
+    Status s = m_fileHandle->unlock(kKeyLockBase + key, 1);
+    if (!s)
+        return s;
+    return false;
+}
+
 bool TableLocks::processHasOpen(const File& file)
 {
     std::lock_guard<std::mutex> guard(bookMutex());
@@ -228,6 +273,11 @@ bool TableLocks::processHoldsRecord(std::uint32_t recno) const
 Status TableLocks::unlockAll()
 {
     Status first;
+    while (!m_keys.empty()) {
+        Status s = unlockKey(*m_keys.begin());
+        if (!s && first)
+            first = s;
+    }
     while (!m_records.empty()) {
         Status s = unlockRecord(*m_records.begin());
         if (!s && first)
@@ -255,7 +305,7 @@ void TableLocks::releaseAll()
             (void)m_fileHandle->unlock(kOpenByte, 1);
         m_open = 0;
         if (book.openExclusive == 0 && book.openShared == 0 && book.records.empty() &&
-            book.file == 0 && book.header == 0)
+            book.keys.empty() && book.file == 0 && book.header == 0)
             books().erase(m_fileHandle.get());
     }
 }

@@ -15,6 +15,9 @@
 //   open          the byte at kOpenByte: shared opens hold it shared, an exclusive open
 //                 holds it exclusive, so an exclusive open and any other open of the file
 //                 by another process exclude each other
+//   key           one byte at kKeyLockBase + key (exclusive): a hold of something the table
+//                 names (a payroll list, say) that no record stands for yet; it conflicts
+//                 with no record, header or file lock
 // Record bytes follow the FoxPro convention (record n at 0x7FFFFFFE - n). Two processes of
 // this program exclude each other; the exclusive-open byte is this engine's own choice.
 // POSIX locks belong to the process and are dropped when any descriptor of the file
@@ -28,6 +31,8 @@ namespace zep::store
 constexpr std::uint64_t kLockBase = 0x7FFFFFFEull;
 constexpr std::uint64_t kOpenByte = 0x7FFFFFFFull;
 constexpr std::uint32_t kMaxLockRecord = 1000000000u;
+constexpr std::uint64_t kKeyLockBase = 0x100000000ull;
+constexpr std::uint64_t kMaxLockKey = 0x3FFFFFFFFFFFFFFFull;
 
 // The locks one open table holds. Each acquire is one attempt that never waits (the header
 // lock alone is retried for a short, bounded time, because its holders keep it only for the
@@ -47,13 +52,20 @@ public:
     Status unlockFile();
     Result<bool> lockHeader();
     Status unlockHeader();
-    // Releases the record and file locks (not the open lock).
+    // A key is held by one holder at a time, also within the process: false while any other
+    // table object of this process or another process holds it.
+    Result<bool> lockKey(std::uint64_t key);
+    Status unlockKey(std::uint64_t key);
+    // Whether some holder (here or in another process) holds the key; nothing is taken.
+    Result<bool> keyHeld(std::uint64_t key) const;
+    // Releases the record, key and file locks (not the open lock).
     Status unlockAll();
     // Releases everything, the open lock included.
     void releaseAll();
 
     bool holdsRecord(std::uint32_t recno) const { return m_records.count(recno) != 0; }
     bool holdsFile() const { return m_file; }
+    bool holdsKey(std::uint64_t key) const { return m_keys.count(key) != 0; }
     // Whether this process (any table object of it) holds the record or the file lock.
     bool processHoldsRecord(std::uint32_t recno) const;
     const std::set<std::uint32_t>& records() const { return m_records; }
@@ -63,6 +75,7 @@ public:
 private:
     std::shared_ptr<File> m_fileHandle;
     std::set<std::uint32_t> m_records;
+    std::set<std::uint64_t> m_keys;
     bool m_file = false;
     int m_header = 0;
     int m_open = 0; // 0 none, 1 shared, 2 exclusive

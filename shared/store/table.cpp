@@ -610,6 +610,13 @@ Status Table::writeField(std::uint32_t recno, const std::string& record, int fie
 
 Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
 {
+    if (m_blank.empty())
+        m_blank = blankRecord();
+    return appendRecord(m_blank, appended);
+}
+
+Result<std::uint32_t> Table::appendRecord(const std::string& record, std::uint32_t* appended)
+{
     dropReadAhead();
     if (appended)
         *appended = 0;
@@ -623,9 +630,13 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
         return locked.status();
     if (*locked)
         s = readHeaderCount();
-    if (m_blank.empty()) {
-        m_blank = blankRecord();
-        m_blank += '\x1A';
+    if (s && record.size() != m_recordLength)
+        s = Status(Code::InvalidArgument, "a record of the wrong length for \"" + m_path + "\"");
+    std::string bytes;
+    if (s) {
+        bytes.reserve(record.size() + 1);
+        bytes = record;
+        bytes += '\x1A';
     }
     std::uint32_t recno = m_count + 1;
     // The new record's keys go in first, under the header lock: no other process can change
@@ -634,11 +645,11 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
     Status keys;
     if (s && m_index) {
         keys = noteIndex(
-            m_index->onAppend(RecordView{&m_fields, m_blank.data(), m_recordLength, recno}));
+            m_index->onAppend(RecordView{&m_fields, bytes.data(), m_recordLength, recno}));
     }
     if (s)
         s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength,
-                        m_blank.data(), m_blank.size());
+                        bytes.data(), bytes.size());
     if (s) {
         ++m_count;
         // Held exclusively, the header is written once by flush(); shared, at once, for the
@@ -858,6 +869,34 @@ Status Table::unlockFile()
 Status Table::unlockAll()
 {
     return m_locks->unlockAll();
+}
+
+Status Table::lockKey(std::uint64_t key)
+{
+    if (m_options.exclusive)
+        return {};
+    Result<bool> got = m_locks->lockKey(key);
+    if (!got)
+        return got.status();
+    if (!*got)
+        return Status(Code::RecordLocked, "a key of \"" + m_path + "\" is in use by another user");
+    return {};
+}
+
+Status Table::unlockKey(std::uint64_t key)
+{
+    if (m_options.exclusive)
+        return {};
+    return m_locks->unlockKey(key);
+}
+
+Result<bool> Table::keyHeldElsewhere(std::uint64_t key) const
+{
+    if (m_options.exclusive)
+        return false;
+    if (m_locks->holdsKey(key))
+        return false;
+    return m_locks->keyHeld(key);
 }
 
 } // namespace zep::store

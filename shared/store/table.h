@@ -124,6 +124,11 @@ public:
     // An error of the index is returned after the record has been appended: `*appended`
     // (when given) is then its number all the same, and 0 when nothing was appended.
     Result<std::uint32_t> appendBlank(std::uint32_t* appended = nullptr);
+    // Appends a record holding `record` (the bytes of a whole record, deletion byte first,
+    // made with blankRecord() and encodeField()) as appendBlank() appends a blank one: its
+    // keys, then the record with its fields in one write, then the count, so that a crash
+    // leaves either no record or the whole one, never a blank.
+    Result<std::uint32_t> appendRecord(const std::string& record, std::uint32_t* appended = nullptr);
     // Sets or clears the deletion mark; written as writeRecord writes (locked record:
     // Code::RecordLocked; read-only table: Code::ReadOnly).
     Status setDeleted(std::uint32_t recno, bool deleted, bool* written = nullptr);
@@ -171,6 +176,13 @@ public:
     Status lockFile();
     Status unlockFile(); // keeps the record locks held on their own
     Status unlockAll();
+    // The hold of a key that the table names (see locks.h): one holder at a time, within
+    // the process as across processes, dropped with the process. Not obtained:
+    // Code::RecordLocked. An exclusive table holds every key.
+    Status lockKey(std::uint64_t key);
+    Status unlockKey(std::uint64_t key);
+    // Whether a holder other than this table object holds the key, taking nothing.
+    Result<bool> keyHeldElsewhere(std::uint64_t key) const;
     bool holdsRecordLock(std::uint32_t recno) const
     {
         return m_locks && m_locks->holdsRecord(recno);
@@ -253,7 +265,7 @@ private:
     std::uint32_t m_lastRead = 0;
     std::chrono::steady_clock::time_point m_aheadAt;
     bool m_mend = false;        // found the mark of a process that died: rebuild the index
-    std::string m_blank;        // a blank record and the end-of-file mark, for appends
+    std::string m_blank;        // a blank record, for appends
     int m_nullFlagsField = -1;
     std::vector<int> m_nullBit; // per field: bit in _NullFlags of its null state, or -1
     std::vector<int> m_varBit;  // per field: bit of its "short value" state, or -1
