@@ -49,14 +49,23 @@ int number(const QLineEdit* e) { return e->text().trimmed().toInt(); }
 
 } // namespace
 
+RunHooks programRunHooks(store::Session& areas, QWidget* parent)
+{
+    RunHooks hooks;
+    hooks.openSets = [](int alg, int par) { return SharedTables(pub()).open_alg(alg, par); };
+    hooks.rebuildDays = [&areas, parent](int fromYear) { return check_days_shown(areas, fromYear, parent); };
+    return hooks;
+}
+
+int activeRecordsYear() { return int(numberOr(QStringLiteral("mm_rok"), QDate::currentDate().year())); }
+
 new_list::new_list(store::Session& areas, QWidget* parent) : ZepWindow(parent), m_areas(areas)
 {
     setObjectName(QStringLiteral("new_list"));
     setWindowTitle(QStringLiteral("Przygotowanie listy płac"));
     setEscClose(EscClose::Always);
 
-    m_hooks.openSets = [](int alg, int par) { return SharedTables(pub()).open_alg(alg, par); };
-    m_hooks.rebuildDays = [this](int fromYear) { return check_days_shown(m_areas, fromYear, this); };
+    m_hooks = programRunHooks(m_areas, this);
 
     auto* layout = new QVBoxLayout(this);
     m_newLabel = new QLabel(QStringLiteral("NOWA LISTA"), this);
@@ -222,10 +231,9 @@ RunOutcome new_list::calculate()
         m_person->setText(names);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const int activeYear = int(numberOr(QStringLiteral("mm_rok"), QDate::currentDate().year()));
     setEnabled(false);
     const RunOutcome outcome =
-        calculateList(m_areas, form(), m_newMode, activeYear, QDateTime::currentDateTime(), hooks);
+        calculateList(m_areas, form(), m_newMode, activeRecordsYear(), QDateTime::currentDateTime(), hooks);
     setEnabled(true);
     m_progress->setVisible(false);
     m_person->clear();

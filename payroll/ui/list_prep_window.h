@@ -12,6 +12,12 @@ class QPushButton;
 
 namespace zep::payroll {
 
+// How a run started from a window opens the sets (open_alg) and rebuilds the day totals (with
+// the rebuild's progress over `parent`).
+RunHooks programRunHooks(store::Session& areas, QWidget* parent);
+// The active year of records (`mm_rok`), the year from which a run rebuilds the day totals.
+int activeRecordsYear();
+
 // "Przygotowanie listy płac": the month, year, symbol, name, templates, sets and date of an
 // open list; "Przelicz listę" calculates it, "Nowa lista" proposes a new one, "Zeruj
 // składn.chwilowe" zeroes the temporary components. Modal, opened on the current open list.

@@ -389,13 +389,23 @@ zep_licz::zep_licz(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     composeExportPath();
     if (store::Cursor* prac = m_areas.cursor("PRAC"))
         (void)prac->setOrder(1);
-    settleInterruptedMoves(m_areas);
+    settleCutShortWork();
     showClosedLists();
     showOpenLists();
     resize(1200, 740);
 }
 
 zep_licz::~zep_licz() = default;
+
+void zep_licz::settleCutShortWork()
+{
+    // Moves first: a list half closed is whole again, open or closed, before runs are finished.
+    if (const int moves = settleInterruptedMoves(m_areas); moves > 0)
+        dialogs().message(QStringLiteral("Przerwane zamknięcie lub przywrócenie listy płac zostało uporządkowane (") +
+                              QString::number(moves) + QStringLiteral(")."),
+                          QStringLiteral("Uwaga!"), 0, 0);
+    finishInterruptedRuns(m_areas, activeRecordsYear(), QDateTime::currentDateTime(), programRunHooks(m_areas, this));
+}
 
 void zep_licz::setMarks(bool open, bool closed)
 {

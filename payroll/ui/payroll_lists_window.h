@@ -62,6 +62,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // At the opening: moves and calculation runs cut short are settled, and the user told.
+    void settleCutShortWork();
     void showOpenLists();
     void showClosedLists();
     void showEmployees();
