@@ -6,10 +6,12 @@
 
 #include "bench_common.h"
 
+#include "payroll/list_close.h"
 #include "payroll/list_prep.h"
 #include "personnel/day_count.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/record_fields.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/session.h"
 
@@ -136,5 +138,95 @@ void list_run(benchmark::State& state)
 }
 BENCHMARK(list_run)->Name("list_run/employees")->Arg(1000)->Arg(2000)->Arg(4000)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(2);
+
+
+payroll::ListForm marchForm(const QString& symbol)
+{
+    payroll::ListForm form;
+    form.year = 2017;
+    form.month = 3;
+    form.symbol = symbol;
+    form.name = QStringLiteral("Lista za MARZEC 2017");
+    form.componentTemplate = form.employeeTemplate = QStringLiteral("0001");
+    form.algorithmSet = form.parameterSet = 1;
+    form.listDate = QDate(2017, 3, 31);
+    return form;
+}
+
+// A list of 2,000 employees x 30 components (60,000 rows), calculated once, then moved to
+// the archive and back: each benchmark times one direction and makes the other untimed.
+struct MovedList {
+    PayrollData data{2000};
+    payroll::OpenList open{2017, 3, QStringLiteral("LM01")};
+    int closings = 0;
+
+    MovedList()
+    {
+        ScopedScriptedDialogs quiet;
+        payroll::RunHooks hooks;
+        hooks.openSets = [](int, int) { return true; };
+        if (payroll::calculateList(data.session, marchForm(open.symbol), true, 2017, QDateTime::currentDateTime(),
+                                   hooks) != payroll::RunOutcome::Done)
+            std::abort();
+    }
+    bool close()
+    {
+        ++closings;
+        return payroll::closeList(data.session, open, QDateTime(QDate(2017, 3, 31), QTime(12, 0, closings % 60))) ==
+               payroll::MoveResult::Done;
+    }
+    bool reopen()
+    {
+        store::Cursor* alst = data.session.cursor("A_LST");
+        store::Cursor all(alst->sharedTable());
+        (void)all.goBottom();
+        const payroll::ClosedList stamp{dateOf(all, "DATA"), textOf(all, "GODZ"), int(numberOf(all, "NUM_EWID"))};
+        return payroll::reopenList(data.session, stamp) == payroll::MoveResult::Done;
+    }
+};
+
+MovedList& movedList()
+{
+    static MovedList list;
+    return list;
+}
+
+void list_close(benchmark::State& state)
+{
+    MovedList& list = movedList();
+    ScopedScriptedDialogs quiet;
+    for (auto _ : state) {
+        if (!list.close()) {
+            state.SkipWithError("the closing failed");
+            break;
+        }
+        state.PauseTiming();
+        const bool back = list.reopen();
+        state.ResumeTiming();
+        if (!back) {
+            state.SkipWithError("the reopening failed");
+            break;
+        }
+    }
+    state.counters["rows/s"] = benchmark::Counter(60000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(list_close)->Name("list_close/rows/60000")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void list_reopen(benchmark::State& state)
+{
+    MovedList& list = movedList();
+    ScopedScriptedDialogs quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool closed = list.close();
+        state.ResumeTiming();
+        if (!closed || !list.reopen()) {
+            state.SkipWithError("the move failed");
+            break;
+        }
+    }
+    state.counters["rows/s"] = benchmark::Counter(60000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(list_reopen)->Name("list_reopen/rows/60000")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
