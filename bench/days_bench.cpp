@@ -1,12 +1,16 @@
 // The rebuild of the day totals (check_days) over a year of absences: make_data's employees,
 // five absences each in 2017, the firm calendar of the year. The sizes run from 1,000 to
 // 9,999 employees (the tags key the employee code in 4 digits), and the fitted complexity
-// shows how the time grows.
+// shows how the time grows. `absence_entry_close/N` is the close of the absence entry window
+// of one employee, which brings the day totals up to date.
 
+#include "bench_app.h"
 #include "bench_common.h"
 
 #include "personnel/day_count.h"
 #include "personnel/fields.h"
+#include "personnel/ui/dni_new.h"
+#include "shared/lib/dialog_port.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/pubvars.h"
 #include "shared/store/cdx_index.h"
@@ -76,5 +80,35 @@ void check_days_year(benchmark::State& state)
 BENCHMARK(check_days_year)
     ->Arg(1000)->Arg(2000)->Arg(5000)->Arg(9999)
     ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
+
+namespace {
+
+void absence_entry_close(benchmark::State& state)
+{
+    bench::app();
+    const int employees = static_cast<int>(state.range(0));
+    YearOfAbsences data(employees);
+    declare_pickers();
+    declare_login();
+    declare_mm(QDate(2017, 3, 10));
+    declare_lists();
+    ScopedScriptedDialogs quiet;
+    if (!personnel::check_days(data.session, 2017)) {
+        state.SkipWithError("check_days failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<dni_new>(data.session, employees / 2);
+        state.ResumeTiming();
+        window->reject();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(absence_entry_close)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
 
 } // namespace

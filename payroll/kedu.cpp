@@ -315,11 +315,14 @@ void KeduWriter::monthRows(int kod, const std::function<void(int, double)>& row)
         m_t->closedListRows(m_c.rr, m_c.mm, kod, row);
 }
 
-bool KeduWriter::hasMonthRows(int kod)
+const std::vector<std::pair<int, double>>& KeduWriter::personRows(int kod)
 {
-    bool any = false;
-    monthRows(kod, [&any](int, double) { any = true; });
-    return any;
+    if (!m_keepRows || m_rowsOf != kod) {
+        m_rows.clear();
+        monthRows(kod, [this](int component, double value) { m_rows.emplace_back(component, value); });
+        m_rowsOf = kod;
+    }
+    return m_rows;
 }
 
 bool KeduWriter::hasMonthContract(int kod)
@@ -334,7 +337,7 @@ bool KeduWriter::hasMonthContract(int kod)
 
 bool KeduWriter::do_ZUS_RNA(int kod)
 {
-    return hasMonthRows(kod) || hasMonthContract(kod);
+    return !personRows(kod).empty() || hasMonthContract(kod);
 }
 
 bool KeduWriter::do_ZUS_RSA(int kod)
@@ -374,6 +377,7 @@ void KeduWriter::lista_RCA()
 
 void KeduWriter::lista_persons(bool rca)
 {
+    m_keepRows = true;
     m_t->persons([&](store::Cursor& prac) {
         if (onPerson)
             onPerson();
@@ -381,6 +385,8 @@ void KeduWriter::lista_persons(bool rca)
             personElement(prac, rca);
         return true;
     });
+    m_keepRows = false;
+    m_rows.clear();
     m_who.clear();
 }
 
@@ -398,7 +404,7 @@ void KeduWriter::personElement(store::Cursor& prac, bool rca)
     m_tab_skp.fill(0.0);
     bool wlasc = false;
     double skl_wyp = 0;
-    monthRows(kod, [&](int component, double value) {
+    for (const auto& [component, value] : personRows(kod)) {
         if (m_s.wlc > 0 && component == m_s.wlc && value > 0)
             wlasc = true;
         if (value != 0) {
@@ -406,7 +412,7 @@ void KeduWriter::personElement(store::Cursor& prac, bool rca)
             if (m_s.kuw > 0 && component == m_s.kuw)
                 skl_wyp += value;
         }
-    });
+    }
     if (wlasc && m_s.kuw != 0) {
         upd_tabs(m_s.kuw, -skl_wyp);
         m_c.skl_wyp_wlc += skl_wyp;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // The KEDU 1.0 declaration file of the social insurance institution's payer program: one tag
 // or one positional value per line, every line ended by CR LF, texts in ISO 8859-2 as the
@@ -105,7 +107,10 @@ private:
     void lista_persons(bool rca);
     void personElement(store::Cursor& prac, bool rca);
     void monthRows(int kod, const std::function<void(int component, double value)>& row);
-    bool hasMonthRows(int kod);
+    // The person's value rows of the month (component, value). While the person reports walk
+    // the persons, the rows of the person in hand are read once for the question whether to
+    // declare him and for his element.
+    const std::vector<std::pair<int, double>>& personRows(int kod);
     bool hasMonthContract(int kod);
     void upd_tabs(int component, double amount);
     double personSum(int setting) const;
@@ -120,6 +125,9 @@ private:
     std::unique_ptr<DeclarationTables> m_t;
     std::array<double, 1000> m_tab_skp{};
     QString m_who; // the person being written, for overflow messages
+    std::vector<std::pair<int, double>> m_rows;
+    int m_rowsOf = 0;
+    bool m_keepRows = false;
     bool m_blockOk = true;
     int m_lines = 0;
     int m_failed = 0;

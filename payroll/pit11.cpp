@@ -104,9 +104,13 @@ Pit11Period pit11PrintPeriod(const Pit11Period& shown, const QDate& hired, const
 
 std::map<int, double> pit11BoxValues(store::Session& session, int kod, int year, const PublicVars& vars)
 {
-    std::map<int, double> boxes;
+    std::vector<std::array<int, 5>> definitions;
     for (int box : pit11Boxes())
-        boxes[box] = personnel::get_skl_ZEP(session, kod, year, pit11Definition(box, vars));
+        definitions.push_back(pit11Definition(box, vars));
+    const std::vector<double> sums = personnel::get_skl_ZEP(session, kod, year, definitions);
+    std::map<int, double> boxes;
+    for (std::size_t i = 0; i < pit11Boxes().size(); ++i)
+        boxes[pit11Boxes()[i]] = sums[i];
 
     DeclarationTables tables(session);
     tables.contracts(kod, [&](store::Cursor& umz) {

@@ -3,12 +3,15 @@
 #include "personnel/fields.h"
 #include "personnel/table_walk.h"
 #include "shared/lib/conv.h"
+#include "shared/lib/errhandle.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,7 +125,9 @@ bool jest_ZEP(store::Session& areas, int kod, int year, Pit11Period& period)
         if (dismissed.isValid() && dismissed.year() == year)
             period.to = dismissed;
     }
-    for (bool more = found; more && intOf(*askl, "ROK") == year && intOf(*askl, "KOD_P") == kod;
+    // Once the period ends in December no later month can move it: the walk stops there.
+    auto open = [&] { return !period.to.isValid() || period.to.month() < 12; };
+    for (bool more = found && open(); more && intOf(*askl, "ROK") == year && intOf(*askl, "KOD_P") == kod && open();
          more = skipOn(*askl, proc)) {
         const int month = intOf(*askl, "MIESIAC");
         if (month >= 1 && month <= 12 && (!period.to.isValid() || month > period.to.month()))
@@ -141,28 +146,50 @@ bool jest_ZEP(int kod, int year)
     return result;
 }
 
-double get_skl_ZEP(store::Session& areas, int kod, int year, const std::array<int, 5>& c)
+std::vector<double> get_skl_ZEP(store::Session& areas, int kod, int year,
+                                const std::vector<std::array<int, 5>>& definitions)
 {
     static const char* const proc = "get_skl_ZEP";
-    if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0 && c[4] == 0)
-        return 0.0;
+    std::vector<double> sums(definitions.size(), 0.0);
+    auto unused = [](const std::array<int, 5>& c) {
+        return c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0 && c[4] == 0;
+    };
+    if (std::all_of(definitions.begin(), definitions.end(), unused))
+        return sums;
     store::Cursor* askl = areaCursor(areas, "A_SKL", proc);
     if (!askl)
-        return 0.0;
-    double sum = 0.0;
-    store::Status s = askl->goTop();
-    for (bool more = s && !askl->eof(); more; more = skipOn(*askl, proc)) {
-        if (intOf(*askl, "KOD_P") != kod || intOf(*askl, "ROK") != year)
-            continue;
-        const int component = intOf(*askl, "KOD_S");
+        return sums;
+    // The walk goes through a cursor of its own, so that the alias keeps its order.
+    store::Cursor rows(askl->sharedTable());
+    rows.setShowDeleted(askl->showDeleted());
+    for (bool more = seekOn(rows, 2, str(year, 4) + str(kod, 6), proc);
+         more && intOf(rows, "ROK") == year && intOf(rows, "KOD_P") == kod; more = skipOn(rows, proc)) {
+        const int component = intOf(rows, "KOD_S");
         if (component == 0)
             continue;
-        if (component == c[0] || component == c[1] || component == c[2] || component == c[3])
-            sum += numberOf(*askl, "WARTOSC");
-        else if (component == c[4])
-            sum -= numberOf(*askl, "WARTOSC");
+        const double value = numberOf(rows, "WARTOSC");
+        for (std::size_t d = 0; d < definitions.size(); ++d) {
+            const std::array<int, 5>& c = definitions[d];
+            if (component == c[0] || component == c[1] || component == c[2] || component == c[3])
+                sums[d] += value;
+            else if (component == c[4])
+                sums[d] -= value;
+        }
     }
-    return roundDecimal(sum, 2);
+    for (std::size_t d = 0; d < definitions.size(); ++d)
+        sums[d] = unused(definitions[d]) ? 0.0 : roundDecimal(sums[d], 2);
+    store::Status s = askl->goBottom();
+    if (s && !askl->eof())
+        s = askl->skip();
+    if (!s)
+        reportStatus(s, QString::fromStdString(askl->table().path()), QStringLiteral("GO BOTTOM"),
+                     QLatin1String(proc));
+    return sums;
+}
+
+double get_skl_ZEP(store::Session& areas, int kod, int year, const std::array<int, 5>& c)
+{
+    return get_skl_ZEP(areas, kod, year, std::vector<std::array<int, 5>>{c}).front();
 }
 
 double get_skl_ZEP(int kod, int year, int c1, int c2, int c3, int c4, int c5)

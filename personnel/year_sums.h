@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // Year sums over the stored payroll lists, for the payroll formulas (sum_rok), the PIT-11
 // window (jest_ZEP, get_skl_ZEP) and the declaration file (open_fd). They read the list
@@ -49,10 +50,15 @@ bool jest_ZEP(store::Session& areas, int kod, int year, Pit11Period& period);
 bool jest_ZEP(int kod, int year); // work areas; narrows the public p11_od and p11_do
 
 // The signed sum of the employee's closed values of the year: components c[0]..c[3] added,
-// c[4] subtracted (0 = none; a component among the first four is never subtracted). Every
-// row of A_SKL is read in its current order, which is left at the end of the table.
+// c[4] subtracted (0 = none; a component among the first four is never subtracted); 0 when
+// all five are 0. The employee's rows of the year are found through A_SKL's tag 2 by a cursor
+// of its own; A_SKL is left at the end of the table in its current order.
 double get_skl_ZEP(store::Session& areas, int kod, int year, const std::array<int, 5>& components);
 double get_skl_ZEP(int kod, int year, int c1, int c2, int c3, int c4, int c5);
+// The same sums for several definitions (the boxes of a form) from one pass over the rows:
+// one sum per definition, in their order.
+std::vector<double> get_skl_ZEP(store::Session& areas, int kod, int year,
+                                const std::vector<std::array<int, 5>>& definitions);
 
 // Creates `file` (the program's path text), or empties an existing one, open for reading and
 // writing, and gives its file descriptor (close it with ::close), or -1 when it cannot be

@@ -2,8 +2,11 @@
 
 #include "payroll/tests/declaration_fixture.h"
 #include "shared/lib/polish.h"
+#include "shared/lib/rounding.h"
 
 #include <QFile>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,104 @@ TEST_F(Pit11Test, PeriodOfThePersonsEmployment)
         EXPECT_EQ(form.period.from, c.printFrom);
         EXPECT_EQ(form.period.to, c.printTo);
         EXPECT_EQ(f.vars.date("p11_do"), c.printTo);
+    }
+}
+
+// The boxes as their definition reads: every row of the closed values walked from the first
+// to the last in record order, each box on its own, then every contract of the table.
+std::map<int, double> boxesByDefinition(store::Session& session, int kod, int year, const PublicVars& vars)
+{
+    std::map<int, double> boxes;
+    store::Cursor rows(session.cursor("A_SKL")->sharedTable());
+    for (int box : pit11Boxes()) {
+        const std::array<int, 5> c = pit11Definition(box, vars);
+        double sum = 0;
+        if (c != std::array<int, 5>{}) {
+            for (rows.goTop(); !rows.eof(); rows.skip()) {
+                const int component = int(personnel::numberOf(rows, "KOD_S"));
+                if (personnel::numberOf(rows, "KOD_P") != kod || personnel::numberOf(rows, "ROK") != year ||
+                    component == 0)
+                    continue;
+                if (component == c[0] || component == c[1] || component == c[2] || component == c[3])
+                    sum += personnel::numberOf(rows, "WARTOSC");
+                else if (component == c[4])
+                    sum -= personnel::numberOf(rows, "WARTOSC");
+            }
+        }
+        boxes[box] = roundDecimal(sum, 2);
+    }
+    store::Cursor umz(session.cursor("UMZ")->sharedTable());
+    for (umz.goTop(); !umz.eof(); umz.skip()) {
+        const QDate list = personnel::dateOf(umz, "DATA_LP");
+        if (personnel::numberOf(umz, "KONTRAHENT") != kod || !list.isValid() || list.year() != year)
+            continue;
+        const bool half = roundDecimal(personnel::numberOf(umz, "KOSZT_U_P"), 2) == 50.0;
+        boxes[half ? 68 : 52] += personnel::numberOf(umz, "WARTOSC");
+        boxes[half ? 69 : 53] += personnel::numberOf(umz, "KOSZT_U");
+        boxes[half ? 71 : 55] += personnel::numberOf(umz, "PODATEK");
+        boxes[75] += personnel::numberOf(umz, "UB_EME") + personnel::numberOf(umz, "UB_REN") +
+                     personnel::numberOf(umz, "UB_CHO");
+        boxes[76] += personnel::numberOf(umz, "UB_ZDRP");
+    }
+    for (auto& [box, value] : boxes)
+        value = roundDecimal(value, 2);
+    return boxes;
+}
+
+TEST_F(Pit11Test, OnePassGivesTheBoxesOfTheDefinitionToTheGrosz)
+{
+    // Persons whose numbers share digits (1, 10, 11, 101), three years of closed lists whose
+    // rows lie mixed in the table, open lists, rows without a component, a deleted row and
+    // contracts of several years.
+    const int persons[] = {1, 10, 11, 101};
+    for (int kod : persons)
+        f.person(kod, "Osoba", QString::number(kod));
+    int number = 0;
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 100000; };
+    for (int month = 1; month <= 12; ++month) {
+        for (int year : {2024, 2025, 2026}) {
+            f.closedList(year, month, ++number);
+            f.openList(year, month, QStringLiteral("O%1").arg(month, 2, 10, QLatin1Char('0')));
+            for (int kod : persons) {
+                for (int component = 0; component <= 12; ++component) {
+                    f.closedRow(year, month, number, kod, component, double(next()) / 100.0 - 300.0);
+                    f.openRow(year, month, QStringLiteral("O%1").arg(month, 2, 10, QLatin1Char('0')), kod,
+                              component, 55.55);
+                }
+            }
+        }
+    }
+    store::Cursor& askl = *f.session().cursor("A_SKL");
+    ASSERT_TRUE(askl.go(40));
+    ASSERT_TRUE(askl.deleteRecord());
+    int box = 0;
+    for (int b : pit11Boxes()) {
+        // Among them: all five 0, the fifth equal to one of the first four, a component twice.
+        const std::array<int, 5> c = {int(box % 13), int((box * 5) % 13), box % 4 ? 0 : box % 13,
+                                      box % 7 == 0 ? int(box % 13) : 0, int((box * 3 + 1) % 13)};
+        define(b, box == 5 ? std::array<int, 5>{} : c);
+        ++box;
+    }
+    for (int kod : persons) {
+        contract(kod, day(2025, 6, 30), 50, 1000.01 * kod, 500.5, 90.01);
+        contract(kod, day(2025, 7, 31), 20, 200.07, 40.03, 29.99);
+        contract(kod, day(2024, 12, 31), 20, 7000, 1400, 1000);
+        contract(kod, store::Date{}, 50, 9000, 4500, 800);
+    }
+    ASSERT_TRUE(askl.setOrder(1));
+    for (int kod : persons) {
+        for (int year : {2023, 2024, 2025, 2026}) {
+            SCOPED_TRACE(::testing::Message() << "person " << kod << ", year " << year);
+            const std::map<int, double> expected = boxesByDefinition(f.session(), kod, year, f.vars);
+            const std::map<int, double> boxes = pit11BoxValues(f.session(), kod, year, f.vars);
+            ASSERT_EQ(boxes.size(), expected.size());
+            for (const auto& [b, value] : expected)
+                EXPECT_EQ(std::llround(boxes.at(b) * 100), std::llround(value * 100)) << "box " << b;
+            // The closed values are left at their end, in the order they had.
+            EXPECT_TRUE(askl.eof());
+            EXPECT_EQ(askl.order(), 1);
+        }
     }
 }
 
