@@ -1,4 +1,5 @@
 #include "contracts/ui/install.h"
+#include "payroll/formula_functions.h"
 #include "payroll/ui/report_targets.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
@@ -38,6 +39,8 @@ int main(int argc, char* argv[])
 
     zep::QtDialogs port;
     zep::setDialogs(&port);
+    // Formulas are checked in the algorithm window before any list is calculated.
+    zep::payroll::registerProgramFunctions();
     // The windows that the main window and the menu open, from the libraries that have them.
     zep::installPersonnelTargets();
     zep::installAbsenceTargets();

@@ -74,8 +74,8 @@ void posting_file(benchmark::State& state)
     const QString path = data.dir.filePath("LP170331.LUN");
     for (auto _ : state) {
         const std::vector<payroll::Posting> rows = payroll::detailedPostings(data.session, list, "230-0000");
-        if (!payroll::writePostingFile(path, QDate(2017, 3, 31), rows, false) ||
-            !payroll::writePostingFile(path, QDate(2017, 3, 31), payroll::aggregatedPostings(rows, list), false)) {
+        if (!payroll::writePostingFile(path, QDate(2017, 3, 31), rows) ||
+            !payroll::writePostingFile(path, QDate(2017, 3, 31), payroll::aggregatedPostings(rows, list))) {
             state.SkipWithError("writePostingFile failed");
             break;
         }

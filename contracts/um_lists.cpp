@@ -16,7 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <tuple>
+#include <utility>
 
 namespace zep::contracts {
 
@@ -337,17 +337,17 @@ bool deleteList(store::Cursor& umz, store::Cursor& uml)
 std::vector<PayoutLine> payoutSums(store::Cursor& umz, const QDate& from, const QDate& to)
 {
     std::vector<PayoutLine> lines;
-    std::map<std::tuple<int, int, int>, std::size_t> where;
+    std::map<std::pair<int, int>, std::size_t> where;
     walk(umz, [&] {
         const QDate lp = dateOf(umz, "DATA_LP");
         if (!lp.isValid() || (from.isValid() && lp < from) || (to.isValid() && lp > to))
             return;
         const int kod = int(numberOf(umz, "KONTRAHENT"));
-        const auto key = std::make_tuple(lp.year(), lp.month(), kod);
+        const auto key = std::make_pair(lp.month(), kod);
         auto it = where.find(key);
         if (it == where.end()) {
             it = where.emplace(key, lines.size()).first;
-            lines.push_back({lp.year(), lp.month(), kod, 0});
+            lines.push_back({lp.month(), kod, 0});
         }
         lines[it->second].grosze += grosze(numberOf(umz, "WYPLATA"));
     });

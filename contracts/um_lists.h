@@ -103,15 +103,16 @@ RegisteredList registerList(store::Cursor& umz, store::Cursor& uml, std::vector<
 bool deleteList(store::Cursor& umz, store::Cursor& uml);
 
 struct PayoutLine {
-    int year = 0;
     int month = 0;
     int kontrahent = 0;
     std::int64_t grosze = 0;
 };
 
 // The payout sums of the contracts whose list date lies in the period (an empty end leaves
-// that side open), one per year, month and person, in the order first met while walking
-// `umz` in its current order (its record is put back).
+// that side open), one per month of the year and person, in the order first met while
+// walking `umz` in its current order (its record is put back). The invoicing program that
+// reads the file knows no year: a period over a year's end adds the same month of both
+// years into one line.
 std::vector<PayoutLine> payoutSums(store::Cursor& umz, const QDate& from, const QDate& to);
 // The line of the file: month, TAB, person, TAB, sum with two decimals, CR LF.
 QByteArray payoutLine(const PayoutLine& line);

@@ -61,7 +61,6 @@ store::Value text(const QString& s) { return store::Value(s.toStdString()); }
 
 bool mayCorrect(const QString& state, bool privileged) { return state == kNew || privileged; }
 bool mayOfferCancel(const QString& state, bool privileged) { return state == kNew || privileged; }
-bool mayPay(const QString& state) { return state != kCancelled; }
 
 bool privilegedOperator(const QString& rights)
 {
@@ -285,7 +284,13 @@ Outcome cancelContract(store::Cursor& umz)
         (void)umz.unlockRecord();
         return refuse();
     }
-    if (!umz.replace("STATUS", text(kCancelled)))
+    // The last record of the table goes altogether: the next contract takes its sequence,
+    // while the record count keeps its registration number from being given again.
+    const std::uint32_t recno = umz.recno();
+    store::Result<std::uint32_t> count = umz.recordCount();
+    if (!umz.replace("STATUS", text(kCancelled)) || !count)
+        result = Outcome::Failed;
+    else if (recno == *count && !umz.deleteRecord())
         result = Outcome::Failed;
     (void)umz.flush();
     (void)umz.unlockRecord();
@@ -301,12 +306,6 @@ Outcome registerPayment(store::Cursor& umz, const QDate& paid, const QString& ba
         dialogs().message(QStringLiteral("Umowa jest zablokowana przez inne stanowisko..."),
                           QStringLiteral("Nie da rady"), 0);
         return Outcome::Failed;
-    }
-    if (!mayPay(statusOf(umz))) {
-        (void)umz.unlockRecord();
-        dialogs().message(QStringLiteral("Umowa jest anulowana - nie można rejestrować wypłaty..."),
-                          QStringLiteral("Nie da rady"), 0);
-        return Outcome::Refused;
     }
     QString why;
     const bool ok = writeAll(umz,

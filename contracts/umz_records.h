@@ -29,7 +29,6 @@ inline const QString kCancelled = QStringLiteral("S");
 // What the user may do with a contract of `state`; `privileged` is privilegedOperator().
 bool mayCorrect(const QString& state, bool privileged);
 bool mayOfferCancel(const QString& state, bool privileged);
-bool mayPay(const QString& state);
 
 // Whether the logged-in user (rights letters `has_status`) may correct contracts that are no
 // longer new: the administrator's "A" or the manager's "D"; a blocked user never.
@@ -100,15 +99,17 @@ bool stampCorrection(store::Cursor& umz, const QString& typedNumber, const QStri
 
 enum class Outcome { Done, Refused, Declined, Failed };
 
-// "Usuń umowę" on the current contract: a new contract, after the user's yes, becomes "S";
-// its record stays, so its numbers are never given again. Any other state is refused with
-// "Usuwać można tylko nowe umowy...". The state is read again under the record's lock.
+// "Usuń umowę" on the current contract: a new contract, after the user's yes, becomes "S",
+// and when it is the physically last record of the table it is also deleted (the cursor
+// stays on it), so the next new contract takes its contract number. Any other state is
+// refused with "Usuwać można tylko nowe umowy...". The state is read again under the
+// record's lock.
 Outcome cancelContract(store::Cursor& umz);
 
 // The payment of the current contract (`rej_wypl`'s "Rejestruj"): ZAPLACONO its payout, DNIA
 // the date (null: empty), PODSTAWA the first 10 characters of `basis`, DATA_REJ and GODZINA
-// now, STATUS "Z". A cancelled contract is refused with a message. The state and the payout
-// are read again under the record's lock.
+// now, STATUS "Z", from any state (a cancelled contract too). The payout is read again under
+// the record's lock.
 Outcome registerPayment(store::Cursor& umz, const QDate& paid, const QString& basis,
                         const QDateTime& now);
 

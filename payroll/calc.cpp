@@ -1,5 +1,6 @@
 #include "payroll/calc.h"
 
+#include "payroll/formula_functions.h"
 #include "personnel/register.h"
 #include "personnel/year_sums.h"
 #include "shared/lib/calendar_month.h"
@@ -64,31 +65,6 @@ void setText(const char* name, const QString& value)
 }
 
 QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
-
-// The work areas of the calculation whose formula is being evaluated, for the program
-// functions that formulas call.
-store::Session* evaluating = nullptr;
-
-// The program's functions that formulas may call by name besides the language's own.
-void registerProgramFunctions()
-{
-    static const bool once = [] {
-        registerFormulaFunction(QStringLiteral("sum_rok"),
-                                {1, [](const std::vector<Decimal>& a) -> std::optional<Decimal> {
-                                     const std::optional<std::int64_t> component = a[0].toInt64();
-                                     if (!component || *component < 0 || *component > 999)
-                                         return Decimal();
-                                     for (const char* name : {"akt_rok", "akt_mies", "akt_list", "akt_prac"})
-                                         if (!pub().declared(QString::fromLatin1(name)))
-                                             return Decimal(); // no calculation context
-                                     store::Session& areas = evaluating ? *evaluating : workAreas();
-                                     return Decimal::fromDouble(personnel::sum_rok(
-                                         areas, personnel::ListContext::fromPublic(), int(*component)));
-                                 }});
-        return true;
-    }();
-    (void)once;
-}
 
 } // namespace
 
@@ -480,10 +456,8 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
     std::optional<FormulaError> fault = s.error;
     std::optional<Decimal> value;
     if (!fault) {
-        store::Session* outer = evaluating;
-        evaluating = &m_session;
+        FormulaAreas areas(m_session);
         FormulaResult r = evaluateFormula(s.text);
-        evaluating = outer;
         fault = r.error;
         value = r.value;
     }

@@ -134,11 +134,12 @@ bool writeSetCell(Cursor& set, std::uint32_t recno, const QString& field, const 
         value = Value(name == "KOD" ? std::trunc(vals(typed)) : vals(typed));
     } else {
         if (name == "ALGORYTM") {
+            // Formulas are stored as typed: Enter (Tak) keeps a faulty one too.
             if (std::optional<FormulaError> fault = checkFormula(typed)) {
                 const Answer a = dialogs().message(
                     QStringLiteral("Błąd w formule: ") + describe(*fault) + QStringLiteral("\r\r") + typed +
                         QStringLiteral("\r\rCzy mimo to zapisać tę formułę?"),
-                    QStringLiteral("Błąd w algorytmie..."), 4 + 48 + 256, 0);
+                    QStringLiteral("Błąd w algorytmie..."), 4 + 48, 0);
                 if (a != Answer::Yes)
                     return false;
             }

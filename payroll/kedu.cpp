@@ -7,7 +7,6 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
 #include "shared/lib/paths.h"
-#include "shared/lib/polish.h"
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
 
@@ -35,10 +34,14 @@ QString blanks(int n)
     return QString(n, u' ');
 }
 
-// text w: cut to w characters or padded with blanks.
+// text w: cut to w characters or padded with blanks, counted on the text as the person sees
+// it; the file is XML, so "&", "<" and ">" are then written as entities.
 QString text(const QString& value, int width)
 {
-    return value.left(width).leftJustified(width, u' ');
+    QString shown = value.left(width).leftJustified(width, u' ');
+    return shown.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
 }
 
 QString day(const QDate& date)
@@ -60,6 +63,11 @@ int pages(int persons, int perPage)
 
 KeduOverflow::KeduOverflow(const QString& f, const QString& w)
     : std::runtime_error("value too wide for its field"), field(f), who(w)
+{
+}
+
+KeduUnencodable::KeduUnencodable(QChar l, const QString& w)
+    : std::runtime_error("a letter the file's code page cannot hold"), letter(l), who(w)
 {
 }
 
@@ -113,24 +121,51 @@ KeduLists keduListsFromLetter(const QString& letter)
     return KeduLists::All;
 }
 
-QByteArray keduLineBytes(const QString& line)
+std::optional<QByteArray> keduLineBytes(const QString& line)
 {
-    // Code page 1250 and ISO 8859-2 differ in the Polish letters only at ą ś ź Ą Ś Ź.
-    QByteArray bytes = cp1250Bytes(line);
-    for (char& b : bytes) {
-        switch (static_cast<unsigned char>(b)) {
-        case 0xB9: b = static_cast<char>(0xB1); break; // ą
-        case 0xA5: b = static_cast<char>(0xA1); break; // Ą
-        case 0x9C: b = static_cast<char>(0xB6); break; // ś
-        case 0x8C: b = static_cast<char>(0xA6); break; // Ś
-        case 0x9F: b = static_cast<char>(0xBC); break; // ź
-        case 0x8F: b = static_cast<char>(0xAC); break; // Ź
-        default: break;
+    // The upper half of ISO 8859-2, from 0xA0 on.
+    static constexpr char16_t kUpper[96] = {
+        0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,
+        0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,
+        0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,
+        0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,
+        0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+        0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+        0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+        0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+        0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+        0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+        0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+        0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+    };
+    QByteArray bytes;
+    bytes.reserve(line.size() + 2);
+    for (QChar ch : line) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            bytes.append(static_cast<char>(u));
+            continue;
         }
+        const char16_t* at = std::find(std::begin(kUpper), std::end(kUpper), u);
+        if (at == std::end(kUpper))
+            return std::nullopt;
+        bytes.append(static_cast<char>(0xA0 + (at - std::begin(kUpper))));
     }
     bytes.append("\r\n");
     return bytes;
 }
+
+namespace {
+
+QChar notInIso8859_2(const QString& text)
+{
+    for (QChar ch : text)
+        if (!keduLineBytes(QString(ch)))
+            return ch;
+    return QChar();
+}
+
+} // namespace
 
 // ---- The writer ----
 
@@ -145,7 +180,10 @@ KeduWriter::~KeduWriter() = default;
 
 bool KeduWriter::zap_line(const QString& line)
 {
-    const QByteArray bytes = keduLineBytes(line);
+    const std::optional<QByteArray> encoded = keduLineBytes(line);
+    if (!encoded)
+        throw KeduUnencodable(notInIso8859_2(line), m_who);
+    const QByteArray& bytes = *encoded;
     ++m_lines;
     if (m_out(bytes) == bytes.size())
         return true;
@@ -807,6 +845,13 @@ KeduRunResult kedu_run(store::Session& session, const KeduRunRequest& request,
         if (!e.who.isEmpty())
             text += QStringLiteral(" pracownika ") + e.who;
         text += QStringLiteral(", plik nie został zapisany.");
+        return fail(text);
+    } catch (const KeduUnencodable& e) {
+        file.cancelWriting();
+        QString text = QStringLiteral("Znaku \"") + e.letter +
+                       QStringLiteral("\" nie można zapisać w stronie kodowej ISO 8859-2 (");
+        text += e.who.isEmpty() ? QStringLiteral("dane płatnika") : QStringLiteral("pracownik ") + e.who;
+        text += QStringLiteral("), plik nie został zapisany.");
         return fail(text);
     }
 

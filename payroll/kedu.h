@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -67,11 +68,20 @@ struct KeduOverflow : std::runtime_error {
     QString who; // the person, or empty for a field of the settlement declaration
 };
 
+// A letter of a line that the file's code page cannot hold: the run stops and names the
+// person (empty for the payer's data).
+struct KeduUnencodable : std::runtime_error {
+    KeduUnencodable(QChar letter, const QString& who);
+    QChar letter;
+    QString who;
+};
+
 // Writes one line's bytes (CR LF included) and gives the number of bytes written.
 using KeduLineOut = std::function<qint64(const QByteArray&)>;
 
-// The line as the file holds it: ISO 8859-2 bytes followed by CR LF.
-QByteArray keduLineBytes(const QString& text);
+// The line as the file holds it: ISO 8859-2 bytes followed by CR LF; nothing when a
+// character of it has no place in ISO 8859-2.
+std::optional<QByteArray> keduLineBytes(const QString& text);
 
 class KeduWriter {
 public:

@@ -10,7 +10,6 @@
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -180,26 +179,10 @@ std::vector<Posting> aggregatedPostings(const std::vector<Posting>& detailed, co
     return out;
 }
 
-bool writePostingFile(const QString& path, const QDate& date, const std::vector<Posting>& rows,
-                      bool keepExisting, QString* error)
+bool writePostingFile(const QString& path, const QDate& date, const std::vector<Posting>& rows, QString* error)
 {
     const std::vector<store::FieldDesc> fields = postingFields();
     std::vector<Dbase3Row> out;
-    if (keepExisting && QFileInfo::exists(path)) {
-        auto old = readDbase3(path, error);
-        if (!old)
-            return false;
-        for (const Dbase3Row& row : old->rows) {
-            Dbase3Row mapped(fields.size());
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                for (std::size_t j = 0; j < old->fields.size() && j < row.size(); ++j) {
-                    if (old->fields[j].name == fields[i].name && old->fields[j].type == fields[i].type)
-                        mapped[i] = row[j];
-                }
-            }
-            out.push_back(std::move(mapped));
-        }
-    }
     const store::Value day = toStoreDate(date);
     for (const Posting& p : rows) {
         const store::Value symbol("LP");
@@ -226,19 +209,10 @@ bool dekretacja_lun(store::Session& areas, const ClosedListRef& list, const QStr
     if (aggregated)
         rows = aggregatedPostings(rows, list);
 
-    // All lists of a month share the file: another list's postings are never dropped unasked.
-    bool keep = false;
-    if (QFileInfo::exists(path)) {
-        const Answer a = dialogs().message(
-            QStringLiteral("Plik dekretów tego miesiąca już istnieje: ") + shown +
-                QStringLiteral("\nDopisać do niego dekrety tej listy?\n(Nie - plik zostanie zastąpiony)"),
-            QStringLiteral("?"), 3 + 32);
-        if (a == Answer::Cancel || a == Answer::TimedOut)
-            return false;
-        keep = a == Answer::Yes;
-    }
+    // The month's file is replaced: the accounting program reads it whole, so postings of a
+    // list posted again must not stand in it twice.
     QString error;
-    if (!writePostingFile(path, date, rows, keep, &error)) {
+    if (!writePostingFile(path, date, rows, &error)) {
         dialogs().message(QStringLiteral("Nie zapisano pliku dekretów.\n") + error, QStringLiteral("Błąd..."), 16);
         return false;
     }

@@ -51,18 +51,17 @@ std::vector<Posting> detailedPostings(store::Session& areas, const ClosedListRef
 // One posting per account and side of `detailed` (in its order), with the sum of the run.
 std::vector<Posting> aggregatedPostings(const std::vector<Posting>& detailed, const ClosedListRef& list);
 
-// Writes `rows` as the posting file `path`, dated `date`; with `keepExisting` the postings
-// already in the file stand first and these follow. False, with the reason in `error`, when
-// the file could not be written (the old file is then left as it was).
+// Writes `rows` as the posting file `path`, dated `date`, in place of a file of that name.
+// False, with the reason in `error`, when the file could not be written (the old file is then
+// left as it was).
 bool writePostingFile(const QString& path, const QDate& date, const std::vector<Posting>& rows,
-                      bool keepExisting, QString* error = nullptr);
+                      QString* error = nullptr);
 
 // The whole request of the payroll lists window's "Dekretacja dla LUN" for the closed list
 // `list` (its caption as the window shows it in `caption`): asks, builds the postings (summed
-// when `aggregated`), and writes them into the folder `std_deks`. When the month's file already
-// exists (another list of the month was posted), the user chooses to add these postings to it,
-// to replace it, or to stop. Ends with the timed "Gotowe..." titled with the file's path; a
-// failed write is told to the user. True when a file was written.
+// when `aggregated`), and writes them into the folder `std_deks`, replacing the month's file
+// without a question when it exists. Ends with the timed "Gotowe..." titled with the file's
+// path; a failed write is told to the user. True when a file was written.
 bool dekretacja_lun(store::Session& areas, const ClosedListRef& list, const QString& caption,
                     bool aggregated, const PublicVars& vars = pub());
 

@@ -162,7 +162,9 @@ std::vector<YearMonth> calendarMonths(const QDate& start, int span)
     std::vector<YearMonth> months;
     if (!start.isValid())
         return months;
-    const QDate last = start.addDays(std::max(span, 1) - 1);
+    // A month is drawn whole or not at all: the start's month, and each later one whose first
+    // day lies at most `span` days after the start.
+    const QDate last = start.addDays(std::max(span, 0));
     for (QDate d(start.year(), start.month(), 1); d <= last; d = d.addMonths(1))
         months.push_back({d.year(), d.month()});
     return months;
@@ -282,11 +284,9 @@ QString scheduleRefusal(const Schedule& schedule)
     static const QRegularExpression hour(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
     const QString from = scheduleStart(schedule.from);
     const QString to = scheduleEnd(schedule.to);
+    // A start after the end is a night shift and is stored as typed.
     if (!hour.match(from).hasMatch() || !hour.match(to).hasMatch())
         return QStringLiteral("Godziny pracy podaj w postaci gg:mm (od 00:00 do 23:59)...");
-    if (from > to)
-        return QStringLiteral(
-            "Godzina rozpoczęcia pracy nie może być późniejsza niż godzina jej zakończenia...");
     return QString();
 }
 

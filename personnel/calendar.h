@@ -20,8 +20,9 @@ struct YearMonth {
     bool operator==(const YearMonth&) const = default;
 };
 
-// The months that the days of a span touch: the `span` days from `start` on, `start` being
-// day 1 (a span below 1 counts as 1). Each month is given once, in order.
+// The months that the calendar window draws for a span: the month of `start`, then each
+// later month whose first day lies at most `span` days after `start` (a span below 0 counts
+// as 0). Each month is given once, in order.
 std::vector<YearMonth> calendarMonths(const QDate& start, int span);
 
 // The week of the year: weeks begin on Monday, week 1 being the week that holds 1 January.
@@ -87,7 +88,8 @@ QString scheduleStart(const QString& typed);
 QString scheduleEnd(const QString& typed);
 
 // Why a working day's hours cannot be stored (the message for the user), or an empty text:
-// an hour that is no time of day once stored, or a start after the end.
+// an hour that is no time of day once stored. A start after the end (a night shift) is
+// stored as typed.
 QString scheduleRefusal(const Schedule& schedule);
 
 // Writes the schedule to the calendar of `kind` and `person`: from `date` on, `days` days,

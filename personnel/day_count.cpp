@@ -20,6 +20,8 @@ namespace zep::personnel {
 
 namespace {
 
+constexpr int kMostDays = 1000;
+
 bool dayCounts(const QString* kinds, int day, const QString& counted)
 {
     if (!kinds || day < 1 || day > kinds->size())
@@ -303,7 +305,8 @@ std::optional<int> countDays(store::Session& areas, const QDate& first, const QD
         if (dayCounts(kinds, d.day(), counted))
             ++total;
     }
-    return total;
+    // A count that large can only come from a mistyped year; it is not taken as an absence.
+    return total > kMostDays ? 0 : total;
 }
 
 int il_days(store::Session& areas, const QDate& first, const QDate& last, int kod, int type)

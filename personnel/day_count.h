@@ -52,10 +52,10 @@ private:
 
 // The days from `first` to `last`, both included, that count for day type `type`, on the
 // employee's own calendar of each month, else the firm's (kod 0: the firm's alone). A first
-// date after the last gives 0. A month without a firm calendar gives nullopt after the
-// message "Nie został zdefiniowany kalendarz za MIESIĄC RRRR roku..." (4 seconds), and also when
-// DAY is not open (told to the handler). DAY is left on tag 1, moved; the selected work area
-// stays.
+// date after the last gives 0, and so does a count above 1000 days. A month without a firm
+// calendar gives nullopt after the message "Nie został zdefiniowany kalendarz za MIESIĄC RRRR
+// roku..." (4 seconds), and also when DAY is not open (told to the handler). DAY is left on
+// tag 1, moved; the selected work area stays.
 std::optional<int> countDays(store::Session& areas, const QDate& first, const QDate& last, int kod,
                              int type, CalendarMonths* calendars = nullptr);
 // As countDays, 0 for a missing firm calendar.

@@ -27,8 +27,8 @@ TEST(ContractLists, NumberTextsLinesAndDates)
 {
     EXPECT_EQ(listNumberText(12, QDate(2017, 3, 14)), QStringLiteral("00012-17"));
     EXPECT_EQ(listNumberText(3, QDate(2009, 1, 1)), QStringLiteral("00003-09"));
-    EXPECT_EQ(payoutLine({2017, 3, 7, 123450}), QByteArray("3\t7\t1234.50\r\n"));
-    EXPECT_EQ(payoutLine({2017, 12, 10, -5}), QByteArray("12\t10\t-0.05\r\n"));
+    EXPECT_EQ(payoutLine({3, 7, 123450}), QByteArray("3\t7\t1234.50\r\n"));
+    EXPECT_EQ(payoutLine({12, 10, -5}), QByteArray("12\t10\t-0.05\r\n"));
     for (auto [days, ok] : {std::pair{-60, true}, {-61, false}, {3, true}, {4, false}, {0, true}})
         EXPECT_EQ(listDateAllowed(kToday.addDays(days), kToday), ok) << days;
     EXPECT_FALSE(listDateAllowed(QDate(), kToday));
@@ -151,7 +151,7 @@ TEST_F(ListsTest, ListNumbersAreNeverGivenTwice)
     EXPECT_EQ(again.numEwid, 1);
 }
 
-TEST_F(ListsTest, ExportKeepsYearsApartAndSumsAMonth)
+TEST_F(ListsTest, ExportSumsAMonthOfEveryYearPerPerson)
 {
     contract(7, "L", 1000, 1000, 1, QDate(2016, 3, 10));
     contract(8, "L", 10.5, 10.5, 1, QDate(2016, 3, 10));
@@ -168,7 +168,8 @@ TEST_F(ListsTest, ExportKeepsYearsApartAndSumsAMonth)
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QFileInfo(written).fileName(), QStringLiteral("YOL_DANE.TXT"));
-    EXPECT_EQ(file.readAll(), QByteArray("3\t7\t1000.00\r\n3\t8\t10.50\r\n3\t7\t234.50\r\n"));
+    // March of both years in one line per person, in the order first met.
+    EXPECT_EQ(file.readAll(), QByteArray("3\t7\t1234.50\r\n3\t8\t10.50\r\n"));
 
     EXPECT_EQ(exportPayouts(umz, QDate(2015, 1, 1), QDate(2015, 12, 31), out), ExportOutcome::Nothing);
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Nie było nic do wygenerowania"));

@@ -51,12 +51,12 @@ TEST(ContractStates, WhatEachStateAllows)
 {
     struct {
         QString state;
-        bool correctPlain, correctPrivileged, cancelPlain, pay;
+        bool correctPlain, correctPrivileged, cancelPlain;
     } rows[] = {
-        {kNew, true, true, true, true},
-        {kPaid, false, true, false, true},
-        {kListed, false, true, false, true},
-        {kCancelled, false, true, false, false},
+        {kNew, true, true, true},
+        {kPaid, false, true, false},
+        {kListed, false, true, false},
+        {kCancelled, false, true, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.state.toStdString());
@@ -64,7 +64,6 @@ TEST(ContractStates, WhatEachStateAllows)
         EXPECT_EQ(mayCorrect(r.state, true), r.correctPrivileged);
         EXPECT_EQ(mayOfferCancel(r.state, false), r.cancelPlain);
         EXPECT_TRUE(mayOfferCancel(r.state, true));
-        EXPECT_EQ(mayPay(r.state), r.pay);
     }
     for (auto [rights, privileged] : {std::pair{"A", true}, {"D,S", true}, {"S,,Z", false},
                                       {"BLOKADA", false}, {"", false}, {"KL", false}})
@@ -87,7 +86,7 @@ protected:
     QString status() { return textOf(umz, "STATUS").trimmed(); }
 };
 
-TEST_F(ContractRecords, NumbersStampsAndCancellationKeepsTheRecord)
+TEST_F(ContractRecords, NumbersStampsAndCancellingTheLastDeletesIt)
 {
     const Numbered first = add();
     EXPECT_EQ(first.numEwid, 1);
@@ -99,14 +98,25 @@ TEST_F(ContractRecords, NumbersStampsAndCancellationKeepsTheRecord)
     const Numbered typed = add(QStringLiteral("123"));
     EXPECT_EQ(typed.umowa, QStringLiteral("00123") + yy());
 
-    // Cancelling the last contract keeps its record and its numbers.
+    // Cancelling the last contract deletes it: the next one takes its contract number, and a
+    // registration number one higher.
+    const Numbered last = add();
+    EXPECT_EQ(last.umowa, QStringLiteral("00124") + yy());
+    dialogs.answers = {Answer::Yes};
+    EXPECT_EQ(cancelContract(umz), Outcome::Done);
+    EXPECT_EQ(status(), kCancelled);
+    EXPECT_TRUE(umz.deleted());
+
+    // The one before it, now the last that can be seen, only becomes "S".
+    ASSERT_TRUE(umz.go(2));
     dialogs.answers = {Answer::Yes};
     EXPECT_EQ(cancelContract(umz), Outcome::Done);
     EXPECT_EQ(status(), kCancelled);
     EXPECT_FALSE(umz.deleted());
+
     const Numbered next = add();
-    EXPECT_EQ(next.numEwid, 3);
-    EXPECT_EQ(next.umowa, QStringLiteral("00124") + yy());
+    EXPECT_EQ(next.numEwid, 4);
+    EXPECT_EQ(next.umowa, last.umowa);
 
     // Only new contracts are cancelled; a "no" changes nothing.
     dialogs.answers = {Answer::No};
@@ -170,10 +180,10 @@ TEST_F(ContractRecords, PaymentFromEachState)
     EXPECT_DOUBLE_EQ(numberOf(umz, "NUMER"), 12);
     EXPECT_TRUE(personnel::dateOf(umz, "DNIA").isNull());
 
-    // A cancelled contract is not paid.
+    // A cancelled contract becomes paid, and so eligible for the next list.
     ASSERT_TRUE(umz.replace("STATUS", store::Value("S")));
-    EXPECT_EQ(registerPayment(umz, QDate(2026, 3, 15), QString(), kNow), Outcome::Refused);
-    EXPECT_EQ(status(), kCancelled);
+    EXPECT_EQ(registerPayment(umz, QDate(2026, 3, 15), QString(), kNow), Outcome::Done);
+    EXPECT_EQ(status(), kPaid);
 }
 
 // Two processes number contracts at the same time: no registration or contract number is

@@ -668,6 +668,9 @@ void um_zlec::cancelContract()
     if (!u || u->eof())
         return;
     contracts::cancelContract(*u);
+    // A cancelled last contract is gone: the register shows the one before it.
+    if (u->deleted() && (!u->skip(-1) || u->eof()))
+        (void)u->goTop();
     m_mode = QStringLiteral("S");
     syncGrid();
     refresh();

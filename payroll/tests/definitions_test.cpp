@@ -79,6 +79,7 @@ TEST_F(Definitions, AFaultyFormulaIsStoredOnlyWhenConfirmed)
     EXPECT_FALSE(writeSetCell(alg, recno, QStringLiteral("ALGORYTM"), QStringLiteral("@P001@*(2")));
     ASSERT_EQ(shown.messages().size(), 1);
     EXPECT_TRUE(shown.messages()[0].startsWith(QStringLiteral("Błąd w formule: Brak nawiasu zamykającego (kolumna 8)")));
+    EXPECT_EQ(shown.shown[0].type, 4 + 48) << "Yes, which keeps what was typed, is the default";
     EXPECT_EQ(QString::fromStdString(field("ALG", "ALGORYTM")).trimmed(), QStringLiteral("@P001@"));
     EXPECT_TRUE(writeSetCell(alg, recno, QStringLiteral("ALGORYTM"), QStringLiteral("@P001@*(2")));
     EXPECT_EQ(QString::fromStdString(field("ALG", "ALGORYTM")).trimmed(), QStringLiteral("@P001@*(2"));

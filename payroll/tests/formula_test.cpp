@@ -1,6 +1,9 @@
 #include "payroll/formula.h"
+#include "payroll/formula_functions.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace zep::payroll {
 namespace {
@@ -189,6 +192,21 @@ TEST(Formula, CheckFindsTheFirstFaultOfAStoredFormula)
     }
     EXPECT_EQ(checkFormula(QStringLiteral("@P01@+1"))->fault, FormulaFault::BadToken);
     EXPECT_EQ(describe(*checkFormula(QStringLiteral("@P001@*"))), QStringLiteral("Brak argumentu na końcu formuły (kolumna 8)"));
+}
+
+// The program's functions are known once registered at start, before any calculation: each
+// case runs in a fresh process, so no earlier calculation has registered them.
+TEST(FormulaFunctions, KnownToTheCheckFromStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString formula = QStringLiteral("SUM_ROK(4)+@P001@");
+    EXPECT_EXIT(
+        {
+            registerProgramFunctions();
+            std::exit(checkFormula(formula) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(checkFormula(formula) ? 1 : 0), ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

@@ -227,6 +227,53 @@ TEST_F(KeduTest, PayerElementOfANaturalPerson)
     EXPECT_EQ(lines.count("<DIPL>"), 2); // in each of the two documents
 }
 
+TEST_F(KeduTest, NamesAreEscapedAndWrittenInIso8859_2)
+{
+    twoPersons();
+    f.vars.set("plt_skrot", QStringLiteral("X & Y <Z>"));
+    f.personField(1, "NAZWISKO", "Ľuba & Šťastný");
+    f.personField(1, "IMIE", "Żaneta");
+    ASSERT_TRUE(run().ok);
+    const QList<QByteArray> lines = linesOf(readAll(file()));
+    // The widths of the fields are counted on the text as the person sees it.
+    const QByteArray skrot = "X &amp; Y &lt;Z&gt;" + QByteArray(31 - 9, ' ');
+    EXPECT_EQ(lines.count(skrot), 3); // the payer element of each document
+    const QByteArray surname = "\xA5uba &amp; \xA9\xBB" "astn\xFD" + QByteArray(31 - 14, ' ');
+    const qsizetype at = lines.indexOf(surname);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines[at + 1], "\xAF" "aneta" + QByteArray(22 - 6, ' '));
+    for (const QByteArray& line : lines)
+        EXPECT_FALSE(line.contains(" & ") || line.contains("<Z>")) << line.toStdString();
+}
+
+TEST_F(KeduTest, ALetterOutsideIso8859_2IsRefusedNamingThePerson)
+{
+    twoPersons();
+    QDir().mkpath(out);
+    struct Case {
+        const char* skrot;
+        const char* surname;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"Firma", "Nowak \u201EJunior\u201D",
+         "Znaku \"\u201E\" nie można zapisać w stronie kodowej ISO 8859-2 (pracownik 1 Nowak "
+         "\u201EJunior\u201D Jaś), plik nie został zapisany."},
+        {"Firma \u00AEX", "Nowak",
+         "Znaku \"\u00AE\" nie można zapisać w stronie kodowej ISO 8859-2 (dane płatnika), plik nie "
+         "został zapisany."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surname);
+        dialogs.shown.clear();
+        f.vars.set("plt_skrot", QString::fromUtf8(c.skrot));
+        f.personField(1, "NAZWISKO", c.surname);
+        EXPECT_FALSE(run().ok);
+        EXPECT_EQ(dialogs.messages(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_FALSE(QFile::exists(file()));
+    }
+}
+
 TEST_F(KeduTest, PersonsThresholdAndPageCounts)
 {
     // persons with a list value, persons with sick pay, the report expected, its pages and

@@ -205,7 +205,7 @@ TEST_F(PostingTest, WrittenFileReadsAsDbaseThree)
     EXPECT_EQ(lines[2].toStdString(), "LP|03_LP|2017-03-31|Lista plac za: 03-2017||LP|03_LP|2017-03-31|1234.56|WN|402-0001-000001");
 }
 
-TEST_F(PostingTest, SecondListOfTheMonthIsAddedOrReplacesOnlyWhenChosen)
+TEST_F(PostingTest, ListPostedAgainReplacesTheMonthsFileUnasked)
 {
     component(10, "Płaca", "402-0001-000001", "WN", "+");
     value(12, 10, 100);
@@ -222,17 +222,14 @@ TEST_F(PostingTest, SecondListOfTheMonthIsAddedOrReplacesOnlyWhenChosen)
     dialogs.answers = {Answer::Yes};
     ASSERT_TRUE(dekretacja_lun(folder.session(), list, "a", false, vars));
     EXPECT_EQ(count(), 2);
-    dialogs.answers = {Answer::Yes, Answer::Yes}; // add to the month's file
-    ASSERT_TRUE(dekretacja_lun(folder.session(), list, "b", false, vars));
-    EXPECT_EQ(count(), 4);
-    dialogs.answers = {Answer::Yes, Answer::Cancel}; // stop: the file stays
-    EXPECT_FALSE(dekretacja_lun(folder.session(), list, "c", false, vars));
-    EXPECT_EQ(count(), 4);
-    dialogs.answers = {Answer::Yes, Answer::No}; // replace
-    ASSERT_TRUE(dekretacja_lun(folder.session(), list, "d", false, vars));
+    dialogs.answers = {Answer::Yes}; // only the question whether to send
+    ASSERT_TRUE(dekretacja_lun(folder.session(), list, "a", false, vars));
     EXPECT_EQ(count(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 4u);
+    EXPECT_EQ(dialogs.shown[3].text, "Gotowe...");
     dialogs.answers = {Answer::No}; // not asked to send
     EXPECT_FALSE(dekretacja_lun(folder.session(), list, "e", false, vars));
+    EXPECT_EQ(count(), 2);
 }
 
 TEST_F(PostingTest, MissingFolderIsToldAndWritesNothing)

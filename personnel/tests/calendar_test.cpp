@@ -24,13 +24,18 @@ TEST(CalendarMonths, DaysOfTheSpanGiveTheMonths)
         std::vector<YearMonth> months;
     };
     const Case cases[] = {
-        // 90 days from 1 January end on 31 March in a common year, on 30 March in a leap year.
-        {{2017, 1, 1}, 90, {{2017, 1}, {2017, 2}, {2017, 3}}},
+        // A later month is drawn when its first day lies at most the span after the start:
+        // from 1 January, 1 April is day 90 of a common year and day 91 of a leap year.
+        {{2017, 1, 1}, 90, {{2017, 1}, {2017, 2}, {2017, 3}, {2017, 4}}},
         {{2016, 1, 1}, 90, {{2016, 1}, {2016, 2}, {2016, 3}}},
-        // From 1 February they end on 1 May in a common year, on 30 April in a leap year.
+        // From 1 February, 1 May is day 89 of a common year and day 90 of a leap year.
         {{2017, 2, 1}, 90, {{2017, 2}, {2017, 3}, {2017, 4}, {2017, 5}}},
-        {{2016, 2, 1}, 90, {{2016, 2}, {2016, 3}, {2016, 4}}},
-        {{2016, 12, 1}, 90, {{2016, 12}, {2017, 1}, {2017, 2}}},
+        {{2016, 2, 1}, 90, {{2016, 2}, {2016, 3}, {2016, 4}, {2016, 5}}},
+        // From 1 December, 1 March is day 90 before a common February, 91 before a leap one.
+        {{2016, 12, 1}, 90, {{2016, 12}, {2017, 1}, {2017, 2}, {2017, 3}}},
+        {{2015, 12, 1}, 90, {{2015, 12}, {2016, 1}, {2016, 2}}},
+        {{2017, 3, 1}, 31, {{2017, 3}, {2017, 4}}},
+        {{2017, 3, 1}, 30, {{2017, 3}}},
         {{2017, 3, 1}, 1, {{2017, 3}}},
         {{2017, 3, 1}, 0, {{2017, 3}}},
     };
@@ -87,9 +92,9 @@ TEST(ScheduleHours, StoredFormAndRefusals)
     s.from = QStringLiteral("08:00");
     s.to = QStringLiteral("24:00");
     EXPECT_TRUE(scheduleRefusal(s).isEmpty());
-    s.from = QStringLiteral("16:00");
-    s.to = QStringLiteral("08:00");
-    EXPECT_FALSE(scheduleRefusal(s).isEmpty()) << "a start after the end";
+    s.from = QStringLiteral("22:00");
+    s.to = QStringLiteral("06:00");
+    EXPECT_TRUE(scheduleRefusal(s).isEmpty()) << "a night shift is stored as typed";
     s.from = QStringLiteral("12:75");
     s.to = QStringLiteral("13:00");
     EXPECT_FALSE(scheduleRefusal(s).isEmpty()) << "no time of day";

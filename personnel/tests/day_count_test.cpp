@@ -187,11 +187,14 @@ TEST(IlDays, CountsOnOwnAndFirmCalendars)
     EXPECT_EQ(t.dialogs.messages(),
               QStringList{QStringLiteral("Nie został zdefiniowany kalendarz za KWIECIEŃ 2017 roku...")});
 
-    // Periods over 1000 days are counted whole.
+    // A count above 1000 days gives 0; 1000 itself stands.
     for (int y = 2017; y <= 2019; ++y)
         for (int m = 1; m <= 12; ++m)
             ASSERT_TRUE(dod_kal_m(t.data.session(), y, m, QStringLiteral("F"), 0));
-    EXPECT_EQ(il_days(t.data.session(), QDate(2017, 1, 1), QDate(2019, 12, 31), 0, 3), 1095);
+    const QDate start(2017, 1, 1);
+    for (auto [last, days] : {std::pair{QDate(2019, 12, 31), 0}, {start.addDays(999), 1000},
+                              {start.addDays(1000), 0}})
+        EXPECT_EQ(il_days(t.data.session(), start, last, 0, 3), days) << last.toString().toStdString();
 }
 
 TEST(DayNames, TypesAndEmployees)

@@ -237,7 +237,7 @@ TEST_F(ListsWindow, PrintButtonPrintsTheFormTheBoxesChoose)
     EXPECT_FALSE(payout->isChecked()) << "the two boxes exclude each other";
 }
 
-TEST_F(ListsWindow, ASecondListOfTheMonthIsPostedIntoTheFileOnlyAsTheUserSays)
+TEST_F(ListsWindow, ASecondListOfTheMonthReplacesTheMonthsPostingFile)
 {
     pub().declare(QStringLiteral("std_deks"), folder.path());
     store::Cursor& skl = cursor("SKL");
@@ -259,16 +259,15 @@ TEST_F(ListsWindow, ASecondListOfTheMonthIsPostedIntoTheFileOnlyAsTheUserSays)
     w.postSelected();
     EXPECT_EQ(shown.shown.back().title, folder.path() + QStringLiteral("\\LP170331.LUN"));
     EXPECT_EQ(rows(), 4); // aggregated: the component's account, each employee's settlement
+    // The second list, posted twice: asked only whether to send, its file stands alone.
     w.selectClosed(1);
-    shown.answers = {Answer::Yes, Answer::Cancel};
-    w.postSelected();
-    EXPECT_EQ(rows(), 4);
-    shown.answers = {Answer::Yes, Answer::Yes};
-    w.postSelected();
-    EXPECT_EQ(rows(), 8);
-    shown.answers = {Answer::Yes, Answer::No};
-    w.postSelected();
-    EXPECT_EQ(rows(), 4);
+    for (int again = 0; again < 2; ++again) {
+        const std::size_t before = shown.shown.size();
+        shown.answers = {Answer::Yes};
+        w.postSelected();
+        EXPECT_EQ(shown.shown.size(), before + 2);
+        EXPECT_EQ(rows(), 4);
+    }
 }
 
 } // namespace

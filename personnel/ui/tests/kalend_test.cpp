@@ -80,11 +80,12 @@ TEST_F(CalendarWindow, FirmMonthDrawnWithItsKinds)
 
 TEST_F(CalendarWindow, SpanOfNinetyDaysInACommonAndALeapYear)
 {
+    // From January: April is drawn in a common year only, and then whole.
     for (int year : {2016, 2017}) {
-        kalend window({year, 2, 1}, 90, QStringLiteral("F"), 0);
+        kalend window({year, 1, 1}, 90, QStringLiteral("F"), 0);
         const auto days = daysOf(window);
-        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".04.30")), 1u);
-        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".05.01")),
+        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".03.31")), 1u);
+        EXPECT_EQ(days.count(QString::number(year) + QStringLiteral(".04.30")),
                   year == 2017 ? 1u : 0u)
             << year;
     }
@@ -150,13 +151,20 @@ TEST_F(CalendarWindow, ScheduleProposesAndSaves)
     auto* to = monday.findChild<QLineEdit*>(QStringLiteral("pole_do"));
     auto* save = monday.findChild<QPushButton*>(QStringLiteral("bt_zapisz"));
     monday.findChild<QSpinBox*>(QStringLiteral("pole_ile"))->setValue(1);
-    // A start after the end is refused and nothing is written.
-    from->setText(QStringLiteral("1600"));
+    // An hour that is no time of day is refused and nothing is written.
+    from->setText(QStringLiteral("2575"));
     to->setText(QStringLiteral("0800"));
     save->click();
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(pub().number(QStringLiteral("glob_kal")), 0.0);
     EXPECT_FALSE(onMonth(2017, 3, "F", 0));
+    // A night shift, its start after its end, is stored as typed.
+    from->setText(QStringLiteral("2200"));
+    to->setText(QStringLiteral("0600"));
+    save->click();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(pub().number(QStringLiteral("glob_kal")), 1.0);
+    EXPECT_EQ(dayOf(2017, 3, 6), QStringLiteral("R 22:00-06:00"));
     // An emptied start is stored as 00:00.
     from->clear();
     to->setText(QStringLiteral("1200"));
