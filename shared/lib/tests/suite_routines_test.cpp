@@ -444,6 +444,12 @@ TEST_F(SuiteRoutines, PassPhraseAndLaunchers)
     EXPECT_FALSE(stored.contains(QStringLiteral("TAJNE1")));
     EXPECT_TRUE(checkPassPhrase(QStringLiteral("tajne1"), stored));
     EXPECT_FALSE(checkPassPhrase(QStringLiteral("tajne"), stored));
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("TAJNE1 i więcej"), stored)); // what follows the phrase does not count
+    EXPECT_FALSE(checkPassPhrase(QStringLiteral(" tajne1"), stored));
+    // A bare hash, as stored before the length was kept beside it: the whole text counts.
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("6:")));
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("tajne1"), stored.mid(2)));
+    EXPECT_FALSE(checkPassPhrase(QStringLiteral("tajne1x"), stored.mid(2)));
     EXPECT_FALSE(checkPassPhrase(QString(), stored));
     EXPECT_FALSE(checkPassPhrase(QStringLiteral("x"), QString()));
 
