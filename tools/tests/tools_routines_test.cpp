@@ -207,6 +207,27 @@ TEST_F(Tools, VatFooter)
     EXPECT_EQ(pub().number("vat_sum_netto"), 200.0);
     EXPECT_EQ(pub().number("vat_sum_vat"), 38.0);
     EXPECT_TRUE(port.messages().last().contains(QStringLiteral("15")));
+
+    // Twelve rates of 1.00: ten rows, and the totals are their sums; the two rates without a
+    // row are named. An unknown rate past the tenth row is named too and counts nowhere.
+    std::vector<std::array<double, 3>> twelve;
+    for (double r : {24, 23, 22, 19, 12, 9, 8, 7, 6, 5, 4, 3})
+        twelve.push_back({r, 1, 0});
+    EXPECT_EQ(invoice(twelve, "N"), QStringLiteral("24,23,22,19,12,9,8,7,6,5"));
+    EXPECT_EQ(pub().number("vat_sum_netto"), 10.0);
+    EXPECT_EQ(pub().number("vat_sum_vat"), 1.35);
+    EXPECT_EQ(pub().number("vat_sum_brutto"), 11.35);
+    EXPECT_EQ(fill_stopka(), (QStringList{QStringLiteral("4"), QStringLiteral("3")}));
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("nie mieszczą się w stopce (10 wierszy) i nie weszły "
+                                                               "do sum: 4, 3")))
+        << port.messages().last().toStdString();
+    twelve.resize(10);
+    twelve.push_back({15, 100, 0});
+    EXPECT_EQ(invoice(twelve, "N"), QStringLiteral("24,23,22,19,12,9,8,7,6,5"));
+    EXPECT_EQ(pub().number("vat_sum_netto"), 10.0);
+    EXPECT_EQ(fill_stopka(), QStringList{QStringLiteral("15")});
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("spoza listy stawek: 15")));
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("do sum: 15")));
 }
 
 TEST_F(Tools, CategoriesAndPostalRegions)
