@@ -10,6 +10,7 @@
 #include "shared/lib/fiscal.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
+#include "shared/lib/program_runner.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
 #include "shared/lib/table_access.h"
@@ -450,6 +451,58 @@ TEST_F(Tools, FiscalPrinterReceipts)
     pub().set("lp_fisk", -1.0);
     ASSERT_TRUE(fisk_fak());
     EXPECT_TRUE(pub().text("glob_line").contains(QStringLiteral("0#r")));
+}
+
+TEST_F(Tools, FiscalReceiptThroughTheCommunicationProgramReadsTheReceiptTable)
+{
+    declare_lists();
+    const QString prg = dir.filePath(QStringLiteral("prg"));
+    QDir().mkpath(prg);
+    QFile exe(prg + QStringLiteral("/fisk_wox.exe"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    pub().declare("fisk_ks23", QStringLiteral("A"));
+    pub().declare("fisk_ks8", QStringLiteral("B"));
+    pub().declare("fisk_prg", prg);
+    pub().declare("has_folder", dir.path());
+    pub().declare("has_prac", QStringLiteral("0012"));
+    const std::vector<ReceiptLine> rows{{QStringLiteral("Kawa"), 2, 10.00, 23},
+                                        {QStringLiteral("Chleb"), 1, 5.00, 8},
+                                        {QStringLiteral("Nie ma go na paragonie"), 1, 99.00, 23}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        pubArrays().set("tb_fisk", r, 1, rows[i].description);
+        pubArrays().set("tb_fisk", r, 2, rows[i].quantity);
+        pubArrays().set("tb_fisk", r, 3, rows[i].unitAmount);
+        pubArrays().set("tb_fisk", r, 4, static_cast<double>(rows[i].vatCode));
+    }
+    ScopedRecordingRunner runner;
+    QByteArray sent;
+    runner.onRun = [&](const RecordingRunner::Call& call) {
+        QFile f(call.arguments.last());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        sent = f.readAll();
+        f.resize(0);
+        f.write("GOTOWE");
+    };
+    struct Case {
+        double count;   // lp_fisk
+        int items;      // item lines sent; -1: the program is not run
+        const char* has; // a part of the command text
+    } cases[] = {{2, 2, "@BRT2460@VATA@END"}, {1, 1, "@OPSKawa x2.0@"}, {0, -1, ""}, {-1, -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        pub().set("lp_fisk", c.count);
+        sent.clear();
+        const auto before = runner.calls.size();
+        EXPECT_TRUE(fisk_hd());
+        EXPECT_EQ(runner.calls.size(), before + (c.items < 0 ? 0 : 1));
+        if (c.items < 0)
+            continue;
+        EXPECT_EQ(sent.count("@BEG@OPS"), c.items) << sent.toStdString();
+        EXPECT_TRUE(sent.contains(c.has)) << sent.toStdString();
+        EXPECT_FALSE(sent.contains("paragonie"));
+    }
 }
 
 // The calling program's contractor table and its import folder.
