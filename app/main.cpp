@@ -21,7 +21,11 @@
 #include "shell/ui/get_user.h"
 #include "shell/ui/identity_window.h"
 #include "shell/ui/shell_window.h"
+#include "shell/ui/tool_targets.h"
 #include "tools/ftp_client.h"
+#include "tools/ui/com_line.h"
+#include "tools/ui/games_windows.h"
+#include "tools/ui/joq_help.h"
 #include "tools/ui/tools_targets.h"
 
 #include <QCoreApplication>
@@ -52,6 +56,12 @@ int main(int argc, char* argv[])
     zep::installFtpHooks();
     zep::installToolsTargets();
     zep::payroll::installPayrollListsTargets();
+    // The tools' windows that the shell's menu and windows open.
+    zep::ShellToolTargets& tools = zep::shellToolTargets();
+    tools.wiersz_polecenia = &zep::wiersz_polecenia;
+    tools.game1 = &zep::game1;
+    tools.game2 = &zep::game2;
+    tools.joq_help = [](const QString& key) { zep::joq_help::open(key); };
 
     zep::ShellWindow window;
     bool quitting = false;

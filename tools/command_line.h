@@ -34,8 +34,9 @@ bool hasAdministratorRight(const QString& rights);
 
 // The command window's pass phrase: an installation setting kept, as a salted hash only, in the
 // file below of the start folder (`cur_dir`), beside the installation identity. The file is text:
-// the first line "ZEP-KOMENDA 1", then "HASLO=" and the hash. No file, or no hash in it: no
-// phrase is set and the window opens for nobody.
+// the first line "ZEP-KOMENDA 1", then "HASLO=" and the stored form (the phrase's length, ":",
+// the hash; see hashPassPhrase). No file, or no hash in it: no phrase is set and the window
+// opens for nobody.
 inline constexpr char kCommandPhraseFile[] = "KOMENDA.ZEP";
 
 // The stored hash of `folder`'s file; empty when there is none or the file is damaged.

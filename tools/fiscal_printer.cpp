@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zep {
@@ -219,6 +220,15 @@ bool fisk_fak(const QString& description, const QString& priceKind, double advan
         cmd.add(QStringLiteral("0$e"));
     cmd.add(QStringLiteral("3$d"), true);
     return deliver(cmd.lines(), printer);
+}
+
+bool fisk_hd(const FiscalReceipt& receipt)
+{
+    const double count = numberOr(QStringLiteral("lp_fisk"));
+    const int lines = std::isfinite(count) && count > 0 ? static_cast<int>(std::min(count, 1e6)) : 0;
+    if (lines == 0 && receipt.description != QStringLiteral("3LINIE"))
+        return true; // no receipt: nothing to fiscalise
+    return fiscalise(receiptLines(lines), receipt);
 }
 
 } // namespace zep

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/lib/fiscal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,5 +32,11 @@ void setFiscalDevice(FiscalDevice* device); // nullptr: the spooler
 // gathered in `glob_line` instead.
 bool fisk_fak(const QString& description = QString(), const QString& priceKind = QStringLiteral("N"),
               double advance = 0);
+
+// The second route: the receipt of the first `lp_fisk` rows of `tb_fisk` handed to the suite's
+// communication program (fiscalise() of the shared library). `lp_fisk` 0 or below holds no
+// receipt: nothing is run (unless the description is the command "3LINIE"). True when the
+// receipt was fiscalised or there was nothing to fiscalise.
+bool fisk_hd(const FiscalReceipt& receipt = {});
 
 } // namespace zep

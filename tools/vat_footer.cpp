@@ -107,7 +107,13 @@ QStringList fill_stopka()
     double sumNet = 0;
     double sumVat = 0;
     int row = 0;
+    const int room = std::min(kRows, arrays.rows(QStringLiteral("vat_stopka")));
+    QStringList withoutRow;
     for (const Entry& e : out) {
+        if (row >= room) {
+            withoutRow << e.rate;
+            continue;
+        }
         double vat = 0;
         if (kind == QStringLiteral("N")) {
             bool numeric = false;
@@ -118,24 +124,34 @@ QStringList fill_stopka()
         }
         sumNet += e.net;
         sumVat += vat;
-        if (++row <= arrays.rows(QStringLiteral("vat_stopka"))) {
-            arrays.set(QStringLiteral("vat_stopka"), row, 1, e.rate);
-            arrays.set(QStringLiteral("vat_stopka"), row, 2, e.net);
-            arrays.set(QStringLiteral("vat_stopka"), row, 3, vat);
-        }
+        ++row;
+        arrays.set(QStringLiteral("vat_stopka"), row, 1, e.rate);
+        arrays.set(QStringLiteral("vat_stopka"), row, 2, e.net);
+        arrays.set(QStringLiteral("vat_stopka"), row, 3, vat);
     }
     v.set(QStringLiteral("vat_sum_netto"), roundDecimal(sumNet, 2));
     v.set(QStringLiteral("vat_sum_vat"), roundDecimal(sumVat, 2));
     v.set(QStringLiteral("vat_sum_brutto"), roundDecimal(sumNet + sumVat, 2));
 
+    QStringList named;
+    QStringList lines;
     QStringList unknownRates;
     for (const Entry& e : unknown)
         unknownRates << e.rate;
     if (!unknownRates.isEmpty())
-        dialogs().message(QStringLiteral("Stawka VAT spoza listy stawek: ") + unknownRates.join(QStringLiteral(", "))
-                              + QStringLiteral(" - sprawdź dokument..."),
-                          QStringLiteral("Uwaga!"), 48, 4000);
-    return unknownRates;
+        lines << QStringLiteral("Stawka VAT spoza listy stawek: ") + unknownRates.join(QStringLiteral(", "));
+    if (!withoutRow.isEmpty())
+        lines << QStringLiteral("Stawki VAT, które nie mieszczą się w stopce (%1 wierszy) i nie weszły do sum: ")
+                         .arg(kRows)
+                     + withoutRow.join(QStringLiteral(", "));
+    if (!lines.isEmpty())
+        dialogs().message(lines.join(u'\n') + QStringLiteral(" - sprawdź dokument..."), QStringLiteral("Uwaga!"), 48,
+                          4000);
+    named << unknownRates;
+    for (const QString& r : withoutRow)
+        if (!named.contains(r))
+            named << r;
+    return named;
 }
 
 } // namespace zep

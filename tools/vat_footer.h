@@ -12,8 +12,10 @@
 namespace zep {
 
 // Rebuilds the footer. A rate outside the known ones is not dropped: it gets a row of its own
-// after the known rates and counts in the totals, and the rates are named in the result (and
-// in a message) so the user can correct the invoice. Empty result: every rate was known.
+// after the known rates and counts in the totals. The totals are the sums of the rows shown: a
+// rate beyond the tenth row has no row and counts in no total. The rates that are unknown or
+// have no row are named in the result (and in a message) so the user can correct the invoice.
+// Empty result: every rate was known and shown.
 QStringList fill_stopka();
 
 } // namespace zep

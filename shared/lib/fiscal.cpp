@@ -211,7 +211,7 @@ FiscalCommand fiscalCommand(const std::vector<ReceiptLine>& input, const FiscalR
     return cmd;
 }
 
-bool fisk_hd(const std::vector<ReceiptLine>& lines, const FiscalReceipt& given)
+bool fiscalise(const std::vector<ReceiptLine>& lines, const FiscalReceipt& given)
 {
     FiscalReceipt receipt = given;
     receipt.note1 = receipt.description;

@@ -69,10 +69,11 @@ struct FiscalCommand {
 };
 FiscalCommand fiscalCommand(const std::vector<ReceiptLine>& lines, const FiscalReceipt& receipt);
 
-// The whole receipt: builds the command text, writes it to the command file in the user's
-// folder, runs the communication program (programRunner()) and reads its answer. True when
-// the receipt was fiscalised or there was nothing to fiscalise; every refusal shows its
+// The whole receipt of `lines` (fisk_hd of the tools reads them from the public receipt
+// table `tb_fisk`): builds the command text, writes it to the command file in the
+// user's folder, runs the communication program (programRunner()) and reads its answer. True
+// when the receipt was fiscalised or there was nothing to fiscalise; every refusal shows its
 // message and gives false. The command file is erased whatever the answer.
-bool fisk_hd(const std::vector<ReceiptLine>& lines, const FiscalReceipt& receipt = {});
+bool fiscalise(const std::vector<ReceiptLine>& lines, const FiscalReceipt& receipt = {});
 
 } // namespace zep

@@ -154,12 +154,29 @@ void ustaw_druk()
 
 QString hashPassPhrase(const QString& phrase)
 {
-    return hashSecret(phrase.toUpper());
+    if (phrase.isEmpty())
+        return QString();
+    const QString hash = hashSecret(phrase.toUpper());
+    return hash.isEmpty() ? QString() : QString::number(phrase.size()) + u':' + hash;
 }
 
 bool checkPassPhrase(const QString& typed, const QString& stored)
 {
-    return !typed.isEmpty() && verifySecret(typed.toUpper(), stored);
+    // "<length>:<hash>": the typed text counts with as many characters as the phrase has. A
+    // bare hash (an older stored form) is compared with the whole typed text.
+    QString hash = stored;
+    qsizetype length = 0;
+    if (const qsizetype colon = stored.indexOf(u':'); colon > 0) {
+        bool number = false;
+        const int n = stored.left(colon).toInt(&number);
+        if (number && n > 0) {
+            length = n;
+            hash = stored.mid(colon + 1);
+        }
+    }
+    if (typed.isEmpty() || hash.isEmpty() || typed.size() < length)
+        return false;
+    return verifySecret((length > 0 ? typed.left(length) : typed).toUpper(), hash);
 }
 
 bool tak_nie(const QString& caption, const QString& phraseHash)

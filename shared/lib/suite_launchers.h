@@ -60,11 +60,13 @@ void ustaw_druk();
 
 // ---- Pass phrase, command window, FTP, end ----
 
-// The stored form of a pass phrase: a salted one-way hash (libsodium crypto_pwhash_str,
-// interactive limits) of the phrase in capitals; empty text when it cannot be made.
+// The stored form of a pass phrase: its length in characters, ":", and a salted one-way hash
+// (libsodium crypto_pwhash_str, interactive limits) of the phrase in capitals; empty text for
+// an empty phrase or when it cannot be made.
 QString hashPassPhrase(const QString& phrase);
-// Whether `typed`, in capitals, is the phrase whose stored form is `stored`. An empty stored
-// form (no phrase set) accepts nothing.
+// Whether `typed` begins with the phrase whose stored form is `stored`, letter case ignored:
+// its first characters, as many as the phrase has, in capitals, are the phrase. An empty
+// stored form (no phrase set) accepts nothing.
 bool checkPassPhrase(const QString& typed, const QString& stored);
 
 // The pass-phrase dialog with `caption`; the caller's `glob_tak`: false unless the user gave

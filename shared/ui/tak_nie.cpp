@@ -64,6 +64,11 @@ tak_nie::tak_nie(const QString& caption, const QString& phraseHash, QWidget* par
     m_phrase = new QLineEdit(this);
     m_phrase->setObjectName(QStringLiteral("pole_haslo"));
     m_phrase->setEchoMode(QLineEdit::Password);
+    m_wrong = new QLabel(this);
+    m_wrong->setObjectName(QStringLiteral("lab_blad"));
+    m_wrong->setWordWrap(true);
+    m_wrong->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_wrong->hide();
     auto* ok = new QPushButton(QStringLiteral("Gotowe"), this);
     ok->setObjectName(QStringLiteral("bt_ok"));
     ok->setDefault(true);
@@ -78,6 +83,7 @@ tak_nie::tak_nie(const QString& caption, const QString& phraseHash, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_phrase);
+    layout->addWidget(m_wrong);
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
@@ -89,6 +95,8 @@ tak_nie::tak_nie(const QString& caption, const QString& phraseHash, QWidget* par
 void tak_nie::onOk()
 {
     if (!checkPassPhrase(m_phrase->text(), m_hash)) {
+        m_wrong->setText(QStringLiteral("Hasło jest błędne - wpisz je ponownie albo wybierz \"Rezygnacja\"."));
+        m_wrong->show();
         m_phrase->selectAll();
         m_phrase->setFocus();
         return;

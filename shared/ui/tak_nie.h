@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 
 namespace zep {
@@ -14,7 +15,8 @@ namespace comm_lib {
 // The pass-phrase dialog in front of a guarded action: a label, the entry `pole_haslo`
 // showing "*" for each character, and the buttons "Gotowe" (`bt_ok`) and "Rezygnacja"
 // (`bt_end`). "Gotowe" closes it with the phrase accepted when the typed text, in capitals,
-// is the phrase whose stored form it was given; otherwise the dialog stays open.
+// begins with the phrase whose stored form it was given; otherwise the dialog stays open with
+// the typed text and says, below it, that the phrase is wrong (`lab_blad`).
 class tak_nie final : public ZepWindow {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ private:
 
     QString m_hash;
     QLineEdit* m_phrase = nullptr;
+    QLabel* m_wrong = nullptr;
     bool m_accepted = false;
 };
 

@@ -11,6 +11,7 @@
 #include "shell/ui/get_sys_dir.h"
 #include "shell/ui/info_prg.h"
 #include "shell/ui/not_yet.h"
+#include "shell/ui/tool_targets.h"
 #include "shell/ui/shell_vars.h"
 #include "shell/ui/starter.h"
 #include "shell/ui/stop_sys_window.h"
@@ -18,8 +19,6 @@
 #include "shell/ui/has_og.h"
 #include "shell/ui/imp_zep.h"
 #include "shared/maintenance/check_sys.h"
-#include "tools/ui/com_line.h"
-#include "tools/ui/games_windows.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -261,13 +260,22 @@ void ShellWindow::runMenu(MenuAction action)
         runCheckSys(4);
         return;
     case MenuAction::CommLine:
-        wiersz_polecenia();
+        if (const auto& open = shellToolTargets().wiersz_polecenia)
+            open();
+        else
+            not_yet(QStringLiteral("Wiersz polecenia"));
         return;
     case MenuAction::Game1:
-        game1();
+        if (const auto& open = shellToolTargets().game1)
+            open();
+        else
+            not_yet(QStringLiteral("Biorytmy"));
         return;
     case MenuAction::Game2:
-        game2();
+        if (const auto& open = shellToolTargets().game2)
+            open();
+        else
+            not_yet(QStringLiteral("Powinowactwa"));
         return;
     case MenuAction::KoniecPracy:
         koniec_pracy();

@@ -5,8 +5,9 @@
 #include "shared/lib/table_access.h"
 #include "shared/ui/caption_width.h"
 #include "shell/identity.h"
+#include "shell/ui/not_yet.h"
 #include "shell/ui/shell_vars.h"
-#include "tools/ui/joq_help.h"
+#include "shell/ui/tool_targets.h"
 
 #include <QDate>
 
@@ -251,7 +252,12 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     connect(m_clearPassword, &QPushButton::clicked, this, &get_users::clearPassword);
     connect(m_block, &QPushButton::clicked, this, &get_users::block);
     connect(m_print, &QPushButton::clicked, this, &get_users::print);
-    connect(help, &QPushButton::clicked, this, [] { joq_help::open(QStringLiteral("HASLA")); });
+    connect(help, &QPushButton::clicked, this, [] {
+        if (const auto& open = shellToolTargets().joq_help)
+            open(QStringLiteral("HASLA"));
+        else
+            not_yet(QStringLiteral("Informacje pomocnicze"));
+    });
     connect(end, &QPushButton::clicked, this, &ZepWindow::closeNow);
 
     // Opening: the gate only (the prompt and its field), the table open on its first user.

@@ -99,6 +99,8 @@ TEST(CommandLanguage, PhraseAndRight)
     const QString hash = commandPhraseHash(dir.path());
     EXPECT_TRUE(checkPassPhrase(QStringLiteral("KASZTAN"), hash));
     EXPECT_FALSE(checkPassPhrase(QStringLiteral("KASZTA"), hash));
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("kasztan-owiec"), hash)); // the phrase and more
+    EXPECT_TRUE(hash.startsWith(QStringLiteral("7:"))); // the length kept beside the hash
     QFile file(dir.filePath(QString::fromLatin1(kCommandPhraseFile)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().toUpper().contains("KASZTAN")); // never in the clear

@@ -10,6 +10,7 @@
 #include "shared/lib/fiscal.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
+#include "shared/lib/program_runner.h"
 #include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
 #include "shared/lib/table_access.h"
@@ -207,6 +208,27 @@ TEST_F(Tools, VatFooter)
     EXPECT_EQ(pub().number("vat_sum_netto"), 200.0);
     EXPECT_EQ(pub().number("vat_sum_vat"), 38.0);
     EXPECT_TRUE(port.messages().last().contains(QStringLiteral("15")));
+
+    // Twelve rates of 1.00: ten rows, and the totals are their sums; the two rates without a
+    // row are named. An unknown rate past the tenth row is named too and counts nowhere.
+    std::vector<std::array<double, 3>> twelve;
+    for (double r : {24, 23, 22, 19, 12, 9, 8, 7, 6, 5, 4, 3})
+        twelve.push_back({r, 1, 0});
+    EXPECT_EQ(invoice(twelve, "N"), QStringLiteral("24,23,22,19,12,9,8,7,6,5"));
+    EXPECT_EQ(pub().number("vat_sum_netto"), 10.0);
+    EXPECT_EQ(pub().number("vat_sum_vat"), 1.35);
+    EXPECT_EQ(pub().number("vat_sum_brutto"), 11.35);
+    EXPECT_EQ(fill_stopka(), (QStringList{QStringLiteral("4"), QStringLiteral("3")}));
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("nie mieszczą się w stopce (10 wierszy) i nie weszły "
+                                                               "do sum: 4, 3")))
+        << port.messages().last().toStdString();
+    twelve.resize(10);
+    twelve.push_back({15, 100, 0});
+    EXPECT_EQ(invoice(twelve, "N"), QStringLiteral("24,23,22,19,12,9,8,7,6,5"));
+    EXPECT_EQ(pub().number("vat_sum_netto"), 10.0);
+    EXPECT_EQ(fill_stopka(), QStringList{QStringLiteral("15")});
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("spoza listy stawek: 15")));
+    EXPECT_TRUE(port.messages().last().contains(QStringLiteral("do sum: 15")));
 }
 
 TEST_F(Tools, CategoriesAndPostalRegions)
@@ -431,85 +453,265 @@ TEST_F(Tools, FiscalPrinterReceipts)
     EXPECT_TRUE(pub().text("glob_line").contains(QStringLiteral("0#r")));
 }
 
-TEST_F(Tools, ContractorImport)
+TEST_F(Tools, FiscalReceiptThroughTheCommunicationProgramReadsTheReceiptTable)
 {
-    makeTable(QStringLiteral("ODB"), {{"KOD", 'N', 0, 6}, {"NAZWA", 'C', 0, 100}, {"NAZWA_1", 'C', 0, 50},
-                                      {"NAZWA_2", 'C', 0, 50}, {"NAZWA_3", 'C', 0, 50}, {"NAZWA_4", 'C', 0, 50},
-                                      {"NIP", 'C', 0, 15}, {"REGON", 'C', 0, 15}, {"PLATNIK", 'N', 0, 6},
-                                      {"TEL_2", 'C', 0, 50}, {"FAX_2", 'C', 0, 50}, {"E_MAIL", 'C', 0, 50},
-                                      {"TERMIN", 'N', 0, 5}},
-              {{"ODB1", "STR(KOD,6)", "", false}});
-    const QString in = dir.filePath(QStringLiteral("in"));
-    QDir().mkpath(in);
-    pub().declare("frst_pthi", QString());
-    EXPECT_EQ(imp_kov(), QString());
+    declare_lists();
+    const QString prg = dir.filePath(QStringLiteral("prg"));
+    QDir().mkpath(prg);
+    QFile exe(prg + QStringLiteral("/fisk_wox.exe"));
+    ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+    exe.close();
+    pub().declare("fisk_ks23", QStringLiteral("A"));
+    pub().declare("fisk_ks8", QStringLiteral("B"));
+    pub().declare("fisk_prg", prg);
+    pub().declare("has_folder", dir.path());
+    pub().declare("has_prac", QStringLiteral("0012"));
+    const std::vector<ReceiptLine> rows{{QStringLiteral("Kawa"), 2, 10.00, 23},
+                                        {QStringLiteral("Chleb"), 1, 5.00, 8},
+                                        {QStringLiteral("Nie ma go na paragonie"), 1, 99.00, 23}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i) + 1;
+        pubArrays().set("tb_fisk", r, 1, rows[i].description);
+        pubArrays().set("tb_fisk", r, 2, rows[i].quantity);
+        pubArrays().set("tb_fisk", r, 3, rows[i].unitAmount);
+        pubArrays().set("tb_fisk", r, 4, static_cast<double>(rows[i].vatCode));
+    }
+    ScopedRecordingRunner runner;
+    QByteArray sent;
+    runner.onRun = [&](const RecordingRunner::Call& call) {
+        QFile f(call.arguments.last());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        sent = f.readAll();
+        f.resize(0);
+        f.write("GOTOWE");
+    };
+    struct Case {
+        double count;   // lp_fisk
+        int items;      // item lines sent; -1: the program is not run
+        const char* has; // a part of the command text
+    } cases[] = {{2, 2, "@BRT2460@VATA@END"}, {1, 1, "@OPSKawa x2.0@"}, {0, -1, ""}, {-1, -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        pub().set("lp_fisk", c.count);
+        sent.clear();
+        const auto before = runner.calls.size();
+        EXPECT_TRUE(fisk_hd());
+        EXPECT_EQ(runner.calls.size(), before + (c.items < 0 ? 0 : 1));
+        if (c.items < 0)
+            continue;
+        EXPECT_EQ(sent.count("@BEG@OPS"), c.items) << sent.toStdString();
+        EXPECT_TRUE(sent.contains(c.has)) << sent.toStdString();
+        EXPECT_FALSE(sent.contains("paragonie"));
+    }
+}
 
-    pub().set("frst_pthi", in);
-    const QString name80 = QString(50, u'A') + QString(30, u'B');
-    const auto kov = [&](const QString& file, QStringList fields) {
+// The calling program's contractor table and its import folder.
+class ContractorImport : public Tools {
+protected:
+    void SetUp() override
+    {
+        Tools::SetUp();
+        makeTable(QStringLiteral("ODB"), {{"KOD", 'N', 0, 6}, {"NAZWA", 'C', 0, 100}, {"NAZWA_1", 'C', 0, 50},
+                                          {"NAZWA_2", 'C', 0, 50}, {"NAZWA_3", 'C', 0, 50}, {"NAZWA_4", 'C', 0, 50},
+                                          {"NIP", 'C', 0, 15}, {"REGON", 'C', 0, 15}, {"PLATNIK", 'N', 0, 6},
+                                          {"TEL_2", 'C', 0, 50}, {"FAX_2", 'C', 0, 50}, {"E_MAIL", 'C', 0, 50},
+                                          {"TERMIN", 'N', 0, 5}},
+                  {{"ODB1", "STR(KOD,6)", "", false}});
+        in = dir.filePath(QStringLiteral("in"));
+        QDir().mkpath(in);
+        pub().declare("frst_pthi", in);
+    }
+    void file(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(in + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    // A KOV file of the fields given (the rest empty), in code page 1250 unless told.
+    void kov(const QString& name, QStringList fields, bool utf8 = false)
+    {
         while (fields.size() < 21)
             fields << QString();
-        QFile f(in + u'/' + file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(cp1250Bytes(fields.join(u'\t') + QStringLiteral("\r\nsecond line\r\n")));
-    };
+        const QString text = fields.join(u'\t') + QStringLiteral("\r\nsecond line\r\n");
+        file(name, utf8 ? text.toUtf8() : cp1250Bytes(text));
+    }
+    bool exists(const QString& name) const { return QFile::exists(in + u'/' + name); }
+    // The contractor of `code`: false when there is none.
+    bool find(int code)
+    {
+        store::Cursor& odb = at("ODB");
+        EXPECT_TRUE(odb.setOrder(1));
+        return *odb.seek(QString::number(code).rightJustified(6).toStdString());
+    }
+    QString field(const char* name) { return trimmedOf(at("ODB"), name); }
+    std::uint32_t count() { return *at("ODB").recordCount(); }
+
+    QString in;
+};
+
+TEST_F(ContractorImport, KovFilesTheirFieldsAndNewNames)
+{
+    pub().set("frst_pthi", QString());
+    EXPECT_EQ(imp_kov(), QString());
+    pub().set("frst_pthi", in);
+
+    const QString name80 = QString(50, u'A') + QString(30, u'B');
     kov(QStringLiteral("K1.KOV"), {"12", name80, "PL", "00-950", "Warszawa", "ul. Łąkowa 1", "", "PL5260001246", "123",
                                    "", "0", "14", "", "", "601", "602", "", ""});
     kov(QStringLiteral("K0.KOV"), {"0", "Nikt"});
-    {
-        QFile old(in + QStringLiteral("/K1.KO$"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
-    const auto xml = [&](const QString& file, const QByteArray& body) {
-        QFile f(in + u'/' + file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(body);
+    file(QStringLiteral("K1.KO$"), "old");
+    EXPECT_EQ(imp_kov(), QString());
+    ASSERT_TRUE(find(12));
+    EXPECT_EQ(field("NAZWA_1"), QString(50, u'A'));
+    EXPECT_EQ(field("NAZWA_2"), QString(30, u'B'));
+    EXPECT_EQ(field("NAZWA_3"), QStringLiteral("00-950 Warszawa"));
+    EXPECT_EQ(field("NAZWA_4"), QStringLiteral("ul. Łąkowa 1"));
+    EXPECT_EQ(field("NIP"), QStringLiteral("PL5260001246")); // the EU number when the NIP is empty
+    EXPECT_EQ(field("TEL_2"), QStringLiteral("601; 602"));
+    EXPECT_EQ(field("FAX_2"), QStringLiteral(";"));
+    EXPECT_EQ(numberOf(at("ODB"), "TERMIN"), 14);
+    EXPECT_EQ(count(), 1u); // code 0 adds nothing
+    EXPECT_TRUE(exists(QStringLiteral("K1.KO$")));
+    EXPECT_FALSE(exists(QStringLiteral("K1.KOV")));
+    EXPECT_TRUE(exists(QStringLiteral("K0.KO$")));
+    QFile replaced(in + QStringLiteral("/K1.KO$"));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(replaced.readAll().startsWith("12\t"));
+
+    // A second file for the contractor: what it leaves empty is cleared, the telephones
+    // joined as "; ".
+    kov(QStringLiteral("K2.KOV"), {"12", "Firma 2", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                                   "a@b.pl"});
+    EXPECT_EQ(imp_kov(), QString());
+    ASSERT_TRUE(find(12));
+    EXPECT_EQ(field("NAZWA_1"), QStringLiteral("Firma 2"));
+    EXPECT_EQ(field("NAZWA_2"), QString());
+    EXPECT_EQ(field("NAZWA_4"), QString());
+    EXPECT_EQ(field("NIP"), QString());
+    EXPECT_EQ(textOf(at("ODB"), "TEL_2").left(2), QStringLiteral("; "));
+    EXPECT_EQ(field("E_MAIL"), QStringLiteral("a@b.pl"));
+    EXPECT_EQ(numberOf(at("ODB"), "TERMIN"), 0);
+    EXPECT_EQ(count(), 1u);
+}
+
+TEST_F(ContractorImport, KovTextInCodePage1250OrUtf8)
+{
+    const QString name = QStringLiteral("Łąka Żółć sp. z o.o.");
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+    } cases[] = {
+        {"A.KOV", cp1250Bytes(QStringLiteral("21\t") + name + QStringLiteral("\r\n"))},
+        {"B.KOV", (QStringLiteral("22\t") + name + QStringLiteral("\n")).toUtf8()},
+        {"C.KOV", QByteArray("\xEF\xBB\xBF") + (QStringLiteral("23\t") + name).toUtf8()},
     };
-    xml(QStringLiteral("X0001.XML"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<K>\n<TYP>16</TYP>\n"
-                                     "<AKRONIM>K00034</AKRONIM>\n<NAZWA1>Firma &quot;Łąka&quot;</NAZWA1>\n"
-                                     "<NIPE>1234567890</NIPE>\n</K>\n");
-    xml(QStringLiteral("X002.XML"), "<K><TYP>16</TYP><AKRONIM>K00035</AKRONIM></K>");
-    xml(QStringLiteral("X0003.XML"), "<K><TYP>10</TYP><AKRONIM>K00036</AKRONIM><NAZWA1>Inny</NAZWA1></K>");
-    xml(QStringLiteral("BAD01.XML"), "<K><TYP>16</TYP><AKRONIM>K00037<NAZWA1>x</K>");
-    xml(QStringLiteral("ENC01.XML"), "<K><TYP>16</TYP><AKRONIM>K00038</AKRONIM><NAZWA1>\xb3\xb9</NAZWA1></K>");
-    xml(QStringLiteral("LNG01.XML"), "<K><TYP>16</TYP><AKRONIM>K00039</AKRONIM><NAZWA1>" + QByteArray(400, 'x')
-                                         + "</NAZWA1></K>");
+    for (const Case& c : cases)
+        file(QString::fromLatin1(c.file), c.bytes);
+    EXPECT_EQ(imp_kov(), QString());
+    for (int code : {21, 22, 23}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(find(code));
+        EXPECT_EQ(field("NAZWA"), name);
+    }
+}
+
+TEST_F(ContractorImport, XmlFilesReadLineByLine)
+{
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        int code;          // stored under this code; 0: nothing stored
+        const char* name;  // NAZWA
+        bool renamed;
+    } cases[] = {
+        {"X0001.XML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<K>\n<TYP>16</TYP>\n<AKRONIM>K00034</AKRONIM>\n"
+         "<NAZWA1>Firma &quot;Łąka&quot;</NAZWA1>\n<NIPE>1234567890</NIPE>\n</K>\n",
+         34, "Firma \"Łąka\"", true},
+        // No root element, a raw "&", code page 1250 with no declaration.
+        {"X0002.XML", "<TYP>24</TYP>\r\n<AKRONIM>K00035</AKRONIM>\r\n<NAZWA1>Kowalski & Syn \xb3\xb9</NAZWA1>\r\n",
+         35, "Kowalski & Syn łą", true},
+        // Only &quot; is decoded; a later line of the same element replaces the earlier one.
+        {"X0003.XML", "<TYP>16</TYP>\n<AKRONIM>K00036</AKRONIM>\n<NAZWA1>a</NAZWA1>\n  <NAZWA1> B &amp; C </NAZWA1>\n",
+         36, "B &amp; C", true},
+        // A value whose closing tag stands on another line: the rest of its line.
+        {"X0004.XML", "<TYP>16</TYP>\n<AKRONIM>K00037</AKRONIM>\n<NAZWA1>Otwarta\n</NAZWA1>\n", 37, "Otwarta", true},
+        {"X0005.XML", "<TYP>10</TYP>\n<AKRONIM>K00038</AKRONIM>\n<NAZWA1>Inny typ</NAZWA1>\n", 0, "", true},
+        {"X0006.XML", "<TYP>16</TYP>\n<NAZWA1>Bez kodu</NAZWA1>\n", 0, "", true},
+        {"X007.XML", "<TYP>16</TYP>\n<AKRONIM>K00039</AKRONIM>\n", 0, "", false},
+        {"X000008.XML", "<TYP>16</TYP>\n<AKRONIM>K00040</AKRONIM>\n", 0, "", false},
+    };
+    for (const Case& c : cases)
+        file(QString::fromLatin1(c.file), c.bytes);
+    EXPECT_EQ(imp_kov(), QString());
+    std::uint32_t stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        EXPECT_EQ(exists(name.left(name.size() - 1) + u'$'), c.renamed);
+        EXPECT_EQ(exists(name), !c.renamed);
+        if (c.code == 0)
+            continue;
+        ++stored;
+        ASSERT_TRUE(find(c.code));
+        EXPECT_EQ(field("NAZWA"), QString::fromUtf8(c.name));
+        EXPECT_EQ(field("NAZWA_1"), QString::fromUtf8(c.name));
+    }
+    EXPECT_EQ(count(), stored);
+    ASSERT_TRUE(find(34));
+    EXPECT_EQ(field("NIP"), QStringLiteral("1234567890"));
+}
+
+TEST_F(ContractorImport, NoInputCrashesItOrStoresWhatIsNoContractor)
+{
+    // 60,000 nested elements inside a value, on one line and one a line; a line of 2 MB.
+    QByteArray nested = "<TYP>16</TYP>\n<AKRONIM>K00041</AKRONIM>\n<NAZWA1>";
+    for (int i = 0; i < 60000; ++i)
+        nested += "<a>";
+    nested += "x\n";
+    for (int i = 0; i < 60000; ++i)
+        nested += "<b>\n";
+    file(QStringLiteral("N0001.XML"), nested);
+    file(QStringLiteral("N0002.XML"), "<TYP>16</TYP>\n<AKRONIM>K00042</AKRONIM>\n<NAZWA1>" + QByteArray(2 << 20, 'y')
+                                          + "</NAZWA1>\n");
+    file(QStringLiteral("N0003.KOV"), "43\t" + QByteArray(2 << 20, 'z'));
+    // A NUL byte and other controls inside the name.
+    file(QStringLiteral("N0004.KOV"), QByteArray("44\tAla\0Ola\x01\x1b", 13) + "\r\n");
+    // Codes that are no contractor codes: refused, reported, and not offered again.
+    kov(QStringLiteral("B1.KOV"), {"-1234", "Ujemny"});
+    kov(QStringLiteral("B2.KOV"), {"12a", "Litera"});
+    kov(QStringLiteral("B3.KOV"), {"1234567", "Za długi"});
+    kov(QStringLiteral("B4.KOV"), {"45", "Płatnik", "", "", "", "", "", "", "", "", "-3"});
+    file(QStringLiteral("B0005.XML"), "<TYP>16</TYP>\n<AKRONIM>K-0001</AKRONIM>\n<NAZWA1>Minus</NAZWA1>\n");
 
     const QString refused = imp_kov();
-    store::Cursor& odb = at("ODB");
-    ASSERT_TRUE(odb.setOrder(1));
-    ASSERT_TRUE(*odb.seek("    12"));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA_1"), QString(50, u'A'));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA_2"), QString(30, u'B'));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA_3"), QStringLiteral("00-950 Warszawa"));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA_4"), QStringLiteral("ul. Łąkowa 1"));
-    EXPECT_EQ(trimmedOf(odb, "NIP"), QStringLiteral("PL5260001246")); // the EU number when the NIP is empty
-    EXPECT_EQ(trimmedOf(odb, "TEL_2"), QStringLiteral("601; 602"));
-    EXPECT_EQ(numberOf(odb, "TERMIN"), 14);
-    ASSERT_TRUE(*odb.seek("    34"));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA"), QStringLiteral("Firma \"Łąka\""));
-    EXPECT_EQ(*odb.recordCount(), 2u); // code 0, five-character rule, type 10 and refused files add nothing
-
-    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/K1.KO$")));
-    EXPECT_FALSE(QFile::exists(in + QStringLiteral("/K1.KOV")));
-    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/K0.KO$")));
-    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X0001.XM$")));
-    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X002.XML")));
-    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/X0003.XM$")));
-    for (const char* bad : {"BAD01", "ENC01", "LNG01"}) {
-        EXPECT_TRUE(QFile::exists(in + u'/' + QString::fromLatin1(bad) + QStringLiteral(".XML"))) << bad;
-        EXPECT_TRUE(refused.contains(QString::fromLatin1(bad))) << bad;
+    ASSERT_TRUE(find(41));
+    EXPECT_TRUE(field("NAZWA").startsWith(QStringLiteral("<a><a>")));
+    ASSERT_TRUE(find(42));
+    EXPECT_EQ(field("NAZWA"), QString(100, u'y'));
+    ASSERT_TRUE(find(43));
+    EXPECT_EQ(field("NAZWA"), QString(80, u'z'));
+    ASSERT_TRUE(find(44));
+    EXPECT_EQ(field("NAZWA"), QStringLiteral("AlaOla"));
+    EXPECT_EQ(count(), 4u);
+    for (const char* bad : {"B1.KOV", "B2.KOV", "B3.KOV", "B4.KOV", "B0005.XML"}) {
+        SCOPED_TRACE(bad);
+        const QString name = QString::fromLatin1(bad);
+        EXPECT_TRUE(refused.contains(name + QStringLiteral(": "))) << refused.toStdString();
+        EXPECT_TRUE(exists(name.left(name.size() - 1) + u'$'));
     }
+    EXPECT_TRUE(refused.contains(QStringLiteral("kod kontrahenta \"-1234\" nie jest poprawny")));
+    EXPECT_TRUE(refused.contains(QStringLiteral("kod płatnika \"-3\" nie jest poprawny")));
     EXPECT_TRUE(port.messages().last().startsWith(QStringLiteral("Nie zaimportowano plików:")));
 
-    // A second file for the same contractor with empty fields keeps what is stored.
-    kov(QStringLiteral("K2.KOV"), {"12", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "a@b.pl"});
-    imp_kov();
-    ASSERT_TRUE(*odb.seek("    12"));
-    EXPECT_EQ(trimmedOf(odb, "NAZWA_1"), QString(50, u'A'));
-    EXPECT_EQ(trimmedOf(odb, "TEL_2"), QStringLiteral("601; 602"));
-    EXPECT_EQ(trimmedOf(odb, "E_MAIL"), QStringLiteral("a@b.pl"));
+    // A file that cannot be read keeps its name and is tried again.
+    file(QStringLiteral("R.KOV"), "46\tNieczytelny\n");
+    QFile::setPermissions(in + QStringLiteral("/R.KOV"), QFileDevice::Permissions());
+    QFile probe(in + QStringLiteral("/R.KOV"));
+    if (!probe.open(QIODevice::ReadOnly)) {
+        EXPECT_TRUE(imp_kov().contains(QStringLiteral("R.KOV: nie można odczytać pliku")));
+        EXPECT_TRUE(exists(QStringLiteral("R.KOV")));
+    }
 }
 
 } // namespace

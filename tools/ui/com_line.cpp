@@ -22,6 +22,28 @@ namespace zep {
 
 std::function<bool(const QString& startFolder)> com_line::phraseSetter = &setCommandPhrase;
 
+bool askCommandPhrase()
+{
+    const QString folder = pub().text(QStringLiteral("cur_dir"));
+    QString hash = commandPhraseHash(folder);
+    if (hash.isEmpty() && com_line::phraseSetter && com_line::phraseSetter(folder))
+        hash = commandPhraseHash(folder);
+    if (hash.isEmpty()) {
+        dialogs().message(QStringLiteral("Wiersz polecenia nie ma ustalonego hasła - otworzy się, gdy administrator "
+                                         "je ustali..."),
+                          QStringLiteral("Nic z tego..."), 0, 4000);
+        return false;
+    }
+    return tak_nie(QStringLiteral("Obsługa wiersza polecenia"), hash);
+}
+
+void runLogged(CommandLanguage& language, QPlainTextEdit* log, const QString& line)
+{
+    log->appendPlainText(line);
+    const CommandLanguage::Outcome out = language.execute(line);
+    log->appendPlainText(out.ok ? out.text : QStringLiteral("*** ") + out.text);
+}
+
 com_line::com_line(QWidget* parent, CommandLanguage::Opener opener) : ZepWindow(parent)
 {
     setObjectName(QStringLiteral("com_line"));
@@ -61,14 +83,7 @@ com_line::com_line(QWidget* parent, CommandLanguage::Opener opener) : ZepWindow(
         };
     m_language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
 
-    // The right first, then the phrase. An installation without a phrase gets one from the
-    // administrator first; until then the window opens for nobody.
-    const QString folder = pub().text(QStringLiteral("cur_dir"));
-    const bool right = hasAdministratorRight(pub().text(QStringLiteral("has_status")));
-    QString hash = right ? commandPhraseHash(folder) : QString();
-    if (right && hash.isEmpty() && phraseSetter && phraseSetter(folder))
-        hash = commandPhraseHash(folder);
-    if (!right || hash.isEmpty() || !tak_nie(QStringLiteral("Obsługa wiersza polecenia"), hash))
+    if (!askCommandPhrase())
         m_marker = QStringLiteral("END");
     m_history = QStringList{QString()};
     m_line->addItems(m_history);
@@ -88,9 +103,7 @@ void com_line::execute()
     const QString text = m_line->currentText();
     if (text.trimmed().isEmpty())
         return;
-    m_log->appendPlainText(text);
-    const CommandLanguage::Outcome out = m_language->execute(text);
-    m_log->appendPlainText(out.ok ? out.text : QStringLiteral("*** ") + out.text);
+    runLogged(*m_language, m_log, text);
     ++m_count;
     if (m_count == 1)
         m_history[0] = text;

@@ -14,11 +14,20 @@ class QPlainTextEdit;
 
 namespace zep {
 
+// The command window's pass phrase, asked with the caption "Obsługa wiersza polecenia"
+// whoever works (logged in or not). An installation without a phrase gets one from the
+// administrator first; when none is set, the user is told so. True when the phrase was given.
+bool askCommandPhrase();
+
+// Writes the line into the log, a line break before it, then runs it and writes its result
+// (a failure marked "*** ").
+void runLogged(CommandLanguage& language, QPlainTextEdit* log, const QString& line);
+
 // "Wiersz poleceń": executes lines of the command language (tools/command_line.h) over the
 // program's work areas, each line and its result in the log `line_old`, the lines executed in
-// the history `tb_line` (the list of the command box `pole_line`). It opens only for a user with
-// right "A" who gives the installation's pass phrase; otherwise the acceptance marker is "END"
-// and the window closes at once when shown, having executed nothing.
+// the history `tb_line` (the list of the command box `pole_line`). It opens for whoever gives
+// the installation's pass phrase; otherwise the acceptance marker is "END" and the window
+// closes at once when shown, having executed nothing.
 class com_line final : public ZepWindow {
     Q_OBJECT
 public:

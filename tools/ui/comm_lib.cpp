@@ -1,8 +1,16 @@
 #include "tools/ui/comm_lib.h"
 
+#include "tools/ui/com_line.h"
+
+#include "shared/lib/table_access.h"
+#include "shell/open_all.h"
+
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,6 +72,83 @@ bool short_info::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return maly_form::eventFilter(watched, event);
+}
+
+namespace {
+
+void closeTablesAndDatabases()
+{
+    (void)workAreas().closeAll();
+    databases().closeAll();
+}
+
+} // namespace
+
+comm_line::comm_line(QWidget* parent, CommandLanguage::Opener opener) : maly_form(parent)
+{
+    setObjectName(QStringLiteral("comm_line"));
+    setWindowTitle(QStringLiteral("Wiersz poleceń"));
+    setEscClose(EscClose::Always);
+    closeTablesAndDatabases();
+
+    m_line = new QLineEdit(this);
+    m_line->setObjectName(QStringLiteral("pole_line"));
+    m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("line_old"));
+    m_log->setReadOnly(true);
+    m_log->setFont(QFont(QStringLiteral("Monospace")));
+    auto* run = new QPushButton(QStringLiteral("Wykonaj"), this);
+    run->setObjectName(QStringLiteral("bt_ok"));
+    run->setDefault(true);
+    auto* end = new QPushButton(QStringLiteral("Koniec"), this);
+    end->setObjectName(QStringLiteral("bt_end"));
+    end->setAutoDefault(false);
+    connect(run, &QPushButton::clicked, this, &comm_line::execute);
+    connect(end, &QPushButton::clicked, this, &comm_line::closeNow);
+    connect(m_line, &QLineEdit::returnPressed, this, &comm_line::execute);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_line, 1);
+    top->addWidget(run);
+    top->addWidget(end);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_log, 1);
+    resize(700, 400);
+
+    if (!opener)
+        opener = [](const QString& table, const QString& alias) {
+            return SharedTables().open_file(table, alias, QString());
+        };
+    m_language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
+    if (!askCommandPhrase())
+        m_marker = QStringLiteral("END");
+}
+
+comm_line::~comm_line() = default;
+
+void comm_line::showEvent(QShowEvent* event)
+{
+    maly_form::showEvent(event);
+    if (!accepted())
+        QTimer::singleShot(0, this, &comm_line::closeNow);
+}
+
+void comm_line::done(int result)
+{
+    maly_form::done(result);
+    closeTablesAndDatabases();
+}
+
+void comm_line::execute()
+{
+    if (!accepted())
+        return;
+    const QString text = m_line->text();
+    if (text.trimmed().isEmpty())
+        return;
+    runLogged(*m_language, m_log, text);
+    m_line->clear();
+    m_line->setFocus();
 }
 
 } // namespace zep::comm_lib

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "shared/ui/zep_window.h"
+#include "tools/command_line.h"
 
+#include <memory>
+
+class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
 class QTimer;
@@ -43,6 +47,34 @@ protected:
 private:
     QPlainTextEdit* m_info = nullptr;
     QTimer* m_timer = nullptr;
+};
+
+// The older form of the command window: "Wiersz poleceń" on the desktop, with a plain text
+// box `pole_line` and no history. Its opening closes every table and database and asks for
+// the command window's pass phrase; refused, its acceptance marker is "END" and it closes when
+// shown. "Wykonaj" (`bt_ok`) writes the line into the read-only log `line_old`, a line break
+// before it, runs it, writes the result, and gives the text box the focus again; "Koniec"
+// (`bt_end`) and Esc close it, and its closing closes every table and database again.
+class comm_line final : public maly_form {
+    Q_OBJECT
+public:
+    // `opener` opens a table for USE; empty: a table of the data folder's container.
+    explicit comm_line(QWidget* parent = nullptr, CommandLanguage::Opener opener = {});
+    ~comm_line() override;
+
+    QString marker() const { return m_marker; }
+    bool accepted() const { return m_marker == QStringLiteral("OK"); }
+    void execute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_log = nullptr;
+    std::unique_ptr<CommandLanguage> m_language;
+    QString m_marker = QStringLiteral("OK");
 };
 
 } // namespace zep::comm_lib

@@ -139,7 +139,7 @@ TEST_F(SuiteRoutines, ReceiptGoesThroughTheCommunicationProgram)
     const std::vector<ReceiptLine> lines{{QStringLiteral("Kawa"), 1, 10.00, 23}};
 
     ScopedRecordingRunner runner;
-    EXPECT_FALSE(fisk_hd(lines));
+    EXPECT_FALSE(fiscalise(lines));
     EXPECT_EQ(port.messages().value(0), QStringLiteral("Brak programu komunikacyjnego FISK_WOX - fiskalizacja niemożliwa..."));
     EXPECT_TRUE(runner.calls.empty());
 
@@ -156,7 +156,7 @@ TEST_F(SuiteRoutines, ReceiptGoesThroughTheCommunicationProgram)
     };
     FiscalReceipt receipt;
     receipt.description = QStringLiteral("Paragon");
-    EXPECT_TRUE(fisk_hd(lines, receipt));
+    EXPECT_TRUE(fiscalise(lines, receipt));
     ASSERT_EQ(runner.calls.size(), 1u);
     const QStringList& args = runner.calls[0].arguments;
     ASSERT_EQ(args.size(), 4);
@@ -171,7 +171,7 @@ TEST_F(SuiteRoutines, ReceiptGoesThroughTheCommunicationProgram)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("BLAD 12");
     };
-    EXPECT_FALSE(fisk_hd(lines));
+    EXPECT_FALSE(fiscalise(lines));
     EXPECT_EQ(port.messages().last(), QStringLiteral("Fiskalizacja nie powiodła się...\nBLAD 12"));
 }
 
@@ -444,6 +444,12 @@ TEST_F(SuiteRoutines, PassPhraseAndLaunchers)
     EXPECT_FALSE(stored.contains(QStringLiteral("TAJNE1")));
     EXPECT_TRUE(checkPassPhrase(QStringLiteral("tajne1"), stored));
     EXPECT_FALSE(checkPassPhrase(QStringLiteral("tajne"), stored));
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("TAJNE1 i więcej"), stored)); // what follows the phrase does not count
+    EXPECT_FALSE(checkPassPhrase(QStringLiteral(" tajne1"), stored));
+    // A bare hash, as stored before the length was kept beside it: the whole text counts.
+    ASSERT_TRUE(stored.startsWith(QStringLiteral("6:")));
+    EXPECT_TRUE(checkPassPhrase(QStringLiteral("tajne1"), stored.mid(2)));
+    EXPECT_FALSE(checkPassPhrase(QStringLiteral("tajne1x"), stored.mid(2)));
     EXPECT_FALSE(checkPassPhrase(QString(), stored));
     EXPECT_FALSE(checkPassPhrase(QStringLiteral("x"), QString()));
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,7 +21,8 @@ TEST(TakNie, ThePhraseOpensTheWayAnythingElseKeepsTheDialogOpen)
     struct Case {
         const char* typed;
         bool accepted;
-    } cases[] = {{"klucz", true}, {"KLUCZ", true}, {"klu", false}, {"kluczx", false}, {"", false}};
+    } cases[] = {{"klucz", true}, {"KLUCZ", true}, {"kluczx", true}, {"klucz 2", true},
+                 {"klu", false},  {"klucx", false}, {"xklucz", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         comm_lib::tak_nie dialog(QStringLiteral("Obsługa wiersza polecenia"), stored);
@@ -33,6 +35,13 @@ TEST(TakNie, ThePhraseOpensTheWayAnythingElseKeepsTheDialogOpen)
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("bt_ok")), Qt::LeftButton);
         EXPECT_EQ(dialog.accepted(), c.accepted);
         EXPECT_EQ(dialog.isVisible(), !c.accepted);
+        // Refused: the typed text stays and the dialog says the phrase is wrong.
+        auto* wrong = dialog.findChild<QLabel*>(QStringLiteral("lab_blad"));
+        ASSERT_NE(wrong, nullptr);
+        EXPECT_EQ(wrong->isVisible(), !c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.typed));
+        }
     }
     comm_lib::tak_nie dialog(QStringLiteral("x"), stored);
     dialog.show();

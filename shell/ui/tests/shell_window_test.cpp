@@ -7,6 +7,7 @@
 #include "shared/lib/pubvars.h"
 #include "shell/startup.h"
 #include "shell/ui/info_prg.h"
+#include "shell/ui/tool_targets.h"
 #include "shared/ui/zep_window.h"
 #include "testsupport/qt_app.h"
 
@@ -165,6 +166,8 @@ TEST_F(ShellWindowTest, BarHoldsThreePadsAndTheStartMenuItsSeparator)
 
 TEST_F(ShellWindowTest, HotKeysRunTheirItems)
 {
+    int commandLine = 0;
+    shellToolTargets().wiersz_polecenia = [&commandLine] { ++commandLine; };
     activate();
     QWidget mainWindow;
     handles().set(QStringLiteral("main_obj"), &mainWindow);
@@ -177,8 +180,9 @@ TEST_F(ShellWindowTest, HotKeysRunTheirItems)
         // With the main window open the maintenance items only say so.
         {Qt::Key_P, "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...",
          nullptr},
-        // The command window too: opening it closes every table.
-        {Qt::Key_C, "Pozamykaj najpierw aktywne okna programu a potem spróbuj ponownie...", nullptr},
+        // The command window's item runs its target (which refuses while the main window is
+        // open).
+        {Qt::Key_C, nullptr, nullptr},
         {Qt::Key_W, nullptr, "bar_weryfikacja_popup"},
         {Qt::Key_R, nullptr, "bar_rozrywka_popup"},
     };
@@ -202,6 +206,8 @@ TEST_F(ShellWindowTest, HotKeysRunTheirItems)
         }
     }
     EXPECT_FALSE(m_quit);
+    EXPECT_EQ(commandLine, 1);
+    shellToolTargets() = ShellToolTargets();
 
     QTest::keyClick(&m_window, Qt::Key_I, Qt::AltModifier);
     auto* box = m_window.findChild<info_prg*>();
@@ -224,6 +230,31 @@ TEST_F(ShellWindowTest, StartRunsTheHookAndWithoutOneSaysItIsNotThere)
     m_window.setStartHook({});
     action(QStringLiteral("bar_start"))->trigger();
     EXPECT_EQ(m_dialogs.messages().size(), 1);
+}
+
+TEST_F(ShellWindowTest, ToolItemsOpenTheirTargetsAndWithoutOneSayItIsNotThere)
+{
+    QStringList opened;
+    const char* items[] = {"bar_wiersz", "bar_biorytmy", "bar_powinowactwa"};
+    for (bool set : {true, false}) {
+        ShellToolTargets& t = shellToolTargets();
+        t = ShellToolTargets();
+        if (set) {
+            t.wiersz_polecenia = [&] { opened << QStringLiteral("bar_wiersz"); };
+            t.game1 = [&] { opened << QStringLiteral("bar_biorytmy"); };
+            t.game2 = [&] { opened << QStringLiteral("bar_powinowactwa"); };
+        }
+        for (const char* item : items) {
+            SCOPED_TRACE(item);
+            m_dialogs.shown.clear();
+            opened.clear();
+            ASSERT_NE(action(QString::fromLatin1(item)), nullptr);
+            action(QString::fromLatin1(item))->trigger();
+            EXPECT_EQ(opened, set ? QStringList{QString::fromLatin1(item)} : QStringList());
+            EXPECT_EQ(m_dialogs.messages().size(), set ? 0 : 1);
+        }
+    }
+    shellToolTargets() = ShellToolTargets();
 }
 
 TEST_F(ShellWindowTest, EndOfWorkSavesThePlaceAndSizeThenQuits)

@@ -4,6 +4,7 @@
 #include "shell/declare.h"
 #include "shell/open_all.h"
 #include "shell/tests/data_folder.h"
+#include "shell/ui/tool_targets.h"
 #include "testsupport/qt_app.h"
 
 #include <QLabel>
@@ -122,6 +123,17 @@ TEST_F(UserListWindowTest, GateFirstThenTheWholeWindowFitsTheScreen)
     QLineEdit* base = child<QLineEdit>("pole_folder");
     EXPECT_EQ(base->cursorPosition(), 0);
     EXPECT_GE(base->width(), base->fontMetrics().horizontalAdvance(QStringLiteral("c:\\belton\\")));
+}
+
+TEST_F(UserListWindowTest, TheHelpButtonOpensTheTopicOfIdentifiersThroughItsTarget)
+{
+    open();
+    ASSERT_TRUE(window->gateOpen());
+    QStringList topics;
+    shellToolTargets().joq_help = [&topics](const QString& key) { topics << key; };
+    child<QPushButton>("bt_help")->click();
+    EXPECT_EQ(topics, QStringList{QStringLiteral("HASLA")});
+    shellToolTargets() = ShellToolTargets();
 }
 
 TEST_F(UserListWindowTest, AddChangeBlockAndDeleteAPassword)

@@ -147,12 +147,13 @@ TEST(ComLine, TheAdministratorSetsAMissingPhrase)
     pub().releaseAll();
 }
 
-TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
+TEST(ComLine, OpensForWhoeverGivesThePhrase)
 {
     zep::testing::testApp();
     QTemporaryDir start;
     pub().declare(QStringLiteral("cur_dir"), start.path());
     pub().declare(QStringLiteral("has_status"), QString());
+    ScopedScriptedDialogs messages;
     QString typed;
     QString caption;
     suiteHooks().tak_nie = [&](const QString& c, const QString& hash) {
@@ -160,13 +161,12 @@ TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
         return checkPassPhrase(typed, hash);
     };
     struct Case {
-        const char* rights;
+        const char* rights; // nobody logged in, any operator, the administrator
         const char* phrase;
         bool accepted;
     };
-    const Case noPhrase{"A", "KASZTAN", false};
-    const Case cases[] = {{"A", "kasztan", true}, {"D,A", "KASZTAN", true}, {"A", "KASZTA", false},
-                          {"A", "", false},       {"DS", "KASZTAN", false}};
+    const Case cases[] = {{"", "kasztan", true},   {"DS", "KASZTAN", true},  {"A", "Kasztan i dalej", true},
+                          {"", "KASZTA", false},   {"A", "", false},         {"DS", "xkasztan", false}};
     auto open = [&](const Case& c) {
         pub().set(QStringLiteral("has_status"), QString::fromLatin1(c.rights));
         typed = QString::fromLatin1(c.phrase);
@@ -176,25 +176,28 @@ TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
         return w;
     };
     // No phrase set in the installation: the administrator is asked for one; declined, the
-    // window opens for nobody; a user without right "A" is not even asked.
+    // window opens for nobody and says why.
     int asked = 0;
     com_line::phraseSetter = [&](const QString&) {
         ++asked;
         return false;
     };
-    open(noPhrase);
+    open(Case{"", "kasztan", false});
     EXPECT_EQ(asked, 1);
-    open(cases[4]);
-    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(messages.messages().isEmpty());
+    EXPECT_TRUE(messages.messages().last().startsWith(QStringLiteral("Wiersz polecenia nie ma ustalonego hasła")));
+    EXPECT_TRUE(caption.isEmpty()); // nothing to compare with: not asked
     com_line::phraseSetter = [](const QString& folder) { return writeCommandPhrase(folder, QStringLiteral("Kasztan")); };
     open(cases[0]); // set by the administrator, then given
     com_line::phraseSetter = [](const QString&) { return false; };
+    const auto shownBefore = messages.messages().size();
     for (const Case& c : cases) {
         std::unique_ptr<com_line> w = open(c);
         w->show();
         settle();
         EXPECT_EQ(w->isVisible(), c.accepted);
     }
+    EXPECT_EQ(messages.messages().size(), shownBefore); // a phrase is set: no notice
     EXPECT_EQ(caption, QStringLiteral("Obsługa wiersza polecenia"));
 
     // Accepted: each line in the log with its result, the history growing after each run.
@@ -227,6 +230,56 @@ TEST(ComLine, OpensOnlyForTheRightAndThePhrase)
     wiersz_polecenia();
     EXPECT_EQ(opened, 1);
     setDialogs(nullptr);
+    suiteHooks() = SuiteHooks();
+    pub().releaseAll();
+}
+
+TEST(CommLib, TheOlderCommandWindow)
+{
+    zep::testing::testApp();
+    QTemporaryDir start;
+    pub().declare(QStringLiteral("cur_dir"), start.path());
+    ASSERT_TRUE(writeCommandPhrase(start.path(), QStringLiteral("Kasztan")));
+    ScopedScriptedDialogs messages;
+    QString typed;
+    suiteHooks().tak_nie = [&](const QString& caption, const QString& hash) {
+        EXPECT_EQ(caption, QStringLiteral("Obsługa wiersza polecenia"));
+        return checkPassPhrase(typed, hash);
+    };
+    int opened = 0;
+    const auto opener = [&opened](const QString&, const QString&) {
+        ++opened;
+        return false;
+    };
+    for (const auto& [phrase, accepted] : std::vector<std::pair<const char*, bool>>{
+             {"KASZTA", false}, {"", false}, {"kasztanowiec", true}}) {
+        SCOPED_TRACE(phrase);
+        typed = QString::fromLatin1(phrase);
+        comm_lib::comm_line w(nullptr, opener);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Wiersz poleceń"));
+        EXPECT_EQ(w.marker(), accepted ? QStringLiteral("OK") : QStringLiteral("END"));
+        w.show();
+        settle();
+        EXPECT_EQ(w.isVisible(), accepted);
+        if (!accepted)
+            continue;
+        // Each line enters the log before it runs; the text box is emptied and has the focus.
+        auto* line = w.findChild<QLineEdit*>(QStringLiteral("pole_line"));
+        auto* log = w.findChild<QPlainTextEdit*>(QStringLiteral("line_old"));
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(log, nullptr);
+        EXPECT_TRUE(log->isReadOnly());
+        line->setText(QStringLiteral("? 2+3"));
+        w.findChild<QPushButton*>(QStringLiteral("bt_ok"))->click();
+        line->setText(QStringLiteral("USE PRAC"));
+        w.execute();
+        EXPECT_EQ(opened, 1);
+        EXPECT_TRUE(log->toPlainText().startsWith(QStringLiteral("? 2+3\n5\nUSE PRAC\n*** "))) << log->toPlainText().toStdString();
+        EXPECT_TRUE(line->text().isEmpty());
+        EXPECT_FALSE(w.findChild<QComboBox*>()); // no history
+        w.findChild<QPushButton*>(QStringLiteral("bt_end"))->click();
+        EXPECT_FALSE(w.isVisible());
+    }
     suiteHooks() = SuiteHooks();
     pub().releaseAll();
 }

@@ -1,0 +1,11 @@
+#include "shell/ui/tool_targets.h"
+
+namespace zep {
+
+ShellToolTargets& shellToolTargets()
+{
+    static ShellToolTargets targets;
+    return targets;
+}
+
+} // namespace zep
