@@ -21,7 +21,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,16 +180,10 @@ main_p11::main_p11(store::Session& session, const QDate& today, QWidget* parent)
     setWindowTitle(QStringLiteral("PIT 11/8B"));
     setEscClose(EscClose::Always);
 
-    printOut = [this](bool choose, const std::function<void(QPrinter&)>& draw) {
-        if (!m_printer)
-            m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!choose) {
-            draw(*m_printer);
-            return;
-        }
-        QPrintPreviewDialog preview(m_printer.get(), this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&draw](QPrinter* p) { draw(*p); });
-        preview.exec();
+    printOut = [this](bool choose, const std::function<void(QPrinter&)>& draw) { print(choose, draw); };
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -416,6 +410,56 @@ void main_p11::copyToggled(bool on)
     m_exportFolder->setText(on ? kReports : QString());
 }
 
+void main_p11::remember(const QPrinter& printer)
+{
+    const bool file = printer.outputFormat() == QPrinter::PdfFormat;
+    m_current = {file ? QString() : printer.printerName(), file ? printer.outputFileName() : QString()};
+}
+
+void main_p11::print(bool choose, const std::function<void(QPrinter&)>& draw)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    if (!m_current.file.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_current.file);
+    } else if (!m_current.name.isEmpty()) {
+        printer.setPrinterName(m_current.name);
+    }
+    const bool noPrinter = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+    if (!choose && !noPrinter && !m_current.file.isEmpty() && QFileInfo::exists(m_current.file)) {
+        const Answer a = dialogs().message(QStringLiteral("Plik ") + QDir::toNativeSeparators(m_current.file) +
+                                               QStringLiteral(" już istnieje. Zastąpić go?"),
+                                           QStringLiteral("Wydruk PIT-a"), 3 + 32 + 256);
+        if (a == Answer::Cancel)
+            return;
+        choose = a != Answer::Yes;
+    }
+    if (choose || noPrinter) {
+        if (!choosePrinter || !choosePrinter(printer))
+            return;
+        remember(printer);
+    }
+    draw(printer);
+}
+
+namespace {
+
+// Says that a print could not be made, naming where it was to go.
+void printed(const QPrinter& printer, bool ok)
+{
+    if (ok)
+        return;
+    const QString where = printer.outputFormat() == QPrinter::PdfFormat
+                              ? QDir::toNativeSeparators(printer.outputFileName())
+                              : printer.printerName();
+    dialogs().message(QStringLiteral("Wydruk nie powiódł się: nie można pisać do ") + where +
+                          QStringLiteral(". Sprawdź drukarkę lub folder pliku i powtórz."),
+                      QStringLiteral("Nic z tego..."), 16);
+}
+
+} // namespace
+
 void main_p11::printForm()
 {
     store::Cursor* prac = m_session.cursor("PRAC");
@@ -427,10 +471,13 @@ void main_p11::printForm()
     const Pit11Form form = pit11Prepare(m_session, year(), m_period, m_costs->checkedId(), m_pitr->checkedId());
     dialogs().waitClear();
     if (m_duplex->isChecked()) {
-        printOut(false, [&form](QPrinter& printer) { printPit11(printer, form); });
+        printOut(false, [&form](QPrinter& printer) {
+            printer.setDuplex(QPrinter::DuplexAuto);
+            printed(printer, printPit11(printer, form));
+        });
     } else {
         for (bool second : {false, true})
-            printOut(true, [&form, second](QPrinter& printer) { printPit11Page(printer, form, second); });
+            printOut(true, [&form, second](QPrinter& printer) { printed(printer, printPit11Page(printer, form, second)); });
     }
     m_model->refresh();
     m_grid->setFocus();
@@ -484,7 +531,7 @@ void main_p11::printList()
                               kNicZTego);
     }
 
-    printOut(true, [y, &rows](QPrinter& printer) { printPit11List(printer, y, rows); });
+    printOut(true, [y, &rows](QPrinter& printer) { printed(printer, printPit11List(printer, y, rows)); });
 }
 
 } // namespace zep::payroll

@@ -68,10 +68,14 @@ public:
     // The person refresh: the current person's availability and period for the chosen year.
     void refreshPerson();
 
-    // Sends a printout: `draw` prints it onto the printer it is given. With `choose` the user
-    // sees it first in a preview, where the printer is chosen; without, it goes to the current
-    // printer at once. Tests stand in a PDF printer.
+    // Sends a printout: `draw` prints it onto the printer it is given, a fresh one for every
+    // print. With `choose` the printer is chosen first (choosePrinter); without, it goes to the
+    // current printer, the one chosen last (or the system's default), at once. A current
+    // printer that writes into a file that exists asks before writing over it; with no current
+    // printer the printer is chosen after all. Tests stand in a PDF printer.
     std::function<void(bool choose, const std::function<void(QPrinter&)>& draw)> printOut;
+    // The printer dialog on `printer`; false when the user cancels. Tests stand in a choice.
+    std::function<bool(QPrinter& printer)> choosePrinter;
 
     // The persons the last list marked.
     const std::set<int>& marked() const { return m_marked; }
@@ -87,7 +91,14 @@ private:
     int year() const;
 
     store::Session& m_session;
-    std::unique_ptr<QPrinter> m_printer;
+    void print(bool choose, const std::function<void(QPrinter&)>& draw);
+    void remember(const QPrinter& printer);
+
+    // The printer chosen last: a printer's name, or the PDF file written.
+    struct CurrentPrinter {
+        QString name;
+        QString file;
+    } m_current;
     std::set<int> m_marked;
     CursorGridModel* m_model = nullptr;
     QTableView* m_grid = nullptr;

@@ -1,5 +1,6 @@
 #include "payroll/ui/zep_rap.h"
 
+#include "payroll/starter_set.h"
 #include "payroll/ui/kedu_window.h"
 #include "payroll/ui/pit11_window.h"
 #include "payroll/ui/report_print.h"
@@ -193,7 +194,8 @@ void zep_rap::exportTables()
 
 void zep_rap::importTables()
 {
-    importuj(m_areas, {m_importFolder->text(), m_folder, checked(m_import)}, confirmPaths, m_vars);
+    if (importuj(m_areas, {m_importFolder->text(), m_folder, checked(m_import)}, confirmPaths, m_vars))
+        pointSettingsAtStarter(m_areas, m_folder, m_vars);
 }
 
 LimitFilter zep_rap::limitFilter() const

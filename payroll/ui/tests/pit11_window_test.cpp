@@ -7,7 +7,10 @@
 #include "testsupport/qt_app.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -157,6 +160,67 @@ TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)
     EXPECT_LE(w.sizeHint().height(), 800);
     if (qEnvironmentVariableIsSet("ZEP_SHOTS"))
         w.grab().save(qEnvironmentVariable("ZEP_SHOTS") + "/main_p11.png");
+}
+
+// The real printing path, a fresh printer for every print, with the printer dialog standing in:
+// each page its own PDF, then both pages as one job to the PDF chosen last, asked before it is
+// written over; a print that cannot be made says so.
+TEST_F(Pit11WindowTest, PrintsToPdfAgainAndAgainInOneRun)
+{
+    f.person(1, "ŚWIĄTEK", "ŁUCJA");
+    f.closedList(2025, 3, 1);
+    f.closedRow(2025, 3, 1, 1, 1, 4000);
+    pub().set("p34_1", 1.0);
+    f.session().cursor("PRAC")->goTop();
+    main_p11 w(f.session(), QDate(2026, 2, 1));
+    QStringList chosen;
+    QStringList files = {f.path() + "/strona1.pdf", f.path() + "/strona2.pdf", f.path() + "/oba.pdf",
+                         f.path() + "/brak/oba.pdf", f.path() + "/brak/druga.pdf"};
+    w.choosePrinter = [&](QPrinter& printer) {
+        chosen << printer.outputFileName();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(files.takeFirst());
+        return true;
+    };
+    QCheckBox* duplex = w.findChild<QCheckBox*>("ch_duplex");
+    QPushButton* print = w.findChild<QPushButton*>("bt_pit");
+
+    duplex->setChecked(false);
+    print->click();
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[1], f.path() + "/strona1.pdf") << "the dialog opens on the printer chosen last";
+    const QString first = pdfText(f.path() + "/strona1.pdf"), second = pdfText(f.path() + "/strona2.pdf");
+    EXPECT_TRUE(first.contains("4 000,00")) << first.toStdString();
+    EXPECT_TRUE(second.contains("2 / 2")) << second.toStdString();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+
+    // Duplex goes to strona2.pdf, chosen last: the clerk keeps it and chooses another file.
+    const QDateTime written = QFileInfo(f.path() + "/strona2.pdf").lastModified();
+    duplex->setChecked(true);
+    dialogs.answers = {Answer::No};
+    print->click();
+    ASSERT_EQ(dialogs.messages(), QStringList{"Plik " + QDir::toNativeSeparators(f.path() + "/strona2.pdf") +
+                                              " już istnieje. Zastąpić go?"});
+    EXPECT_EQ(chosen.size(), 3);
+    EXPECT_EQ(QFileInfo(f.path() + "/strona2.pdf").lastModified(), written);
+    const QString both = pdfText(f.path() + "/oba.pdf");
+    EXPECT_TRUE(both.contains("1 / 2") && both.contains("2 / 2")) << both.toStdString();
+
+    // Duplex again, agreeing to write over oba.pdf: no dialog; then a file that cannot be written.
+    dialogs.shown.clear();
+    dialogs.answers = {Answer::Yes};
+    ASSERT_TRUE(QFile::remove(f.path() + "/oba.pdf"));
+    QFile(f.path() + "/oba.pdf").open(QIODevice::WriteOnly);
+    print->click();
+    EXPECT_EQ(chosen.size(), 3);
+    EXPECT_TRUE(pdfText(f.path() + "/oba.pdf").contains("2 / 2"));
+    dialogs.shown.clear();
+    duplex->setChecked(false);
+    print->click();
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Wydruk nie powiódł się: nie można pisać do " +
+                                                 QDir::toNativeSeparators(f.path() + "/brak/oba.pdf")))
+        << dialogs.messages()[0].toStdString();
 }
 
 // Shown on an ordinary screen, the window fits it and its grid shows every caption whole.
