@@ -5,6 +5,7 @@
 #include "personnel/fields.h"
 #include "personnel/register.h"
 #include "shared/lib/conv.h"
+#include "shared/lib/counter_file.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/rounding.h"
@@ -31,6 +32,8 @@ using personnel::trimmedOf;
 namespace {
 
 constexpr int kLockWaitMs = 5000;
+// The widest list number NUMER (N6) and registration number NUM_EWID (N6) of UM_LISTY hold.
+constexpr std::int64_t kMaxListNumber = 999999;
 
 std::int64_t grosze(double amount) { return std::llround(roundDecimal(amount, 2) * 100.0); }
 
@@ -243,20 +246,28 @@ RegisteredList registerList(store::Cursor& umz, store::Cursor& uml, std::vector<
     // taking the number to appending the list.
     if (!retryFor(kLockWaitMs, [&] { return bool(uml.lockFile()); }))
         return fail(QStringLiteral("Listy płac rejestruje właśnie inne stanowisko, spróbuj za chwilę..."));
-    bool lplOk = true;
-    double last = readLplNum(&lplOk);
-    if (!lplOk)
-        return fail(QStringLiteral("Plik LPL.MEM jest uszkodzony - popraw ostatni numer listy w parametrach..."));
-    int lastEwid = 0;
+    const QString lplPath = dataFolderPath(QStringLiteral("LPL.MEM"));
+    QString refusal;
+    const std::optional<std::int64_t> kept = readCounter(lplPath, QStringLiteral("lpl_num"), kMaxListNumber, &refusal);
+    if (!kept)
+        return fail(refusal);
+    std::int64_t last = *kept;
+    std::int64_t lastEwid = 0;
     (void)uml.setOrder(0);
     uml.setShowDeleted(true);
-    walk(uml, [&] { last = std::max(last, numberOf(uml, "NUMER")); });
+    walk(uml, [&] { last = std::max(last, std::int64_t(numberOf(uml, "NUMER"))); });
     uml.setShowDeleted(false);
     (void)uml.goBottom();
     if (!uml.eof())
-        lastEwid = int(numberOf(uml, "NUM_EWID"));
-    out.numer = int(last) + 1;
-    out.numEwid = lastEwid + 1;
+        lastEwid = std::int64_t(numberOf(uml, "NUM_EWID"));
+    const std::optional<std::int64_t> numer = nextCounter(last, kMaxListNumber, lplPath, &refusal);
+    if (!numer)
+        return fail(refusal);
+    const std::optional<std::int64_t> numEwid = nextCounter(lastEwid, kMaxListNumber, QString::fromStdString(uml.table().path()), &refusal);
+    if (!numEwid)
+        return fail(refusal);
+    out.numer = int(*numer);
+    out.numEwid = int(*numEwid);
     QString error;
     if (!saveLplNum(out.numer, &error))
         return fail(QStringLiteral("Nie udało się zapisać pliku LPL.MEM\n") + error);

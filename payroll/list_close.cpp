@@ -2,6 +2,7 @@
 
 #include "payroll/list_records.h"
 #include "shared/lib/conv.h"
+#include "shared/lib/counter_file.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/memfile.h"
@@ -21,6 +22,8 @@ namespace zep::payroll {
 namespace {
 
 const QString kTitleNo = QStringLiteral("Nic z tego...");
+// The widest registration number NUM_EWID (N6) holds.
+constexpr std::int64_t kMaxNumEwid = 999999;
 
 // Fields that the header and the value rows carry between the open and the closed state.
 const std::vector<std::string> kHeaderFields = {"ROK",      "MIESIAC",  "SYMBOL",   "NAZWA",    "ILOSC",
@@ -59,19 +62,15 @@ QString counterPath(const store::Table& archive)
     return QFileInfo(QString::fromStdString(archive.path())).absolutePath() + QStringLiteral("/NUM_EWID.MEM");
 }
 
-int storedCounter(const store::Table& archive)
+// The highest number kept, checked against the range of NUM_EWID (N6); nullopt after telling
+// the user why the file cannot be trusted.
+std::optional<std::int64_t> storedCounter(const store::Table& archive)
 {
-    QFile file(counterPath(archive));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    auto entries = decodeMem(file.readAll());
-    if (!entries)
-        return 0;
-    for (const MemEntry& e : *entries)
-        if (e.name.compare(QLatin1String("NUM_EWID"), Qt::CaseInsensitive) == 0)
-            if (const double* v = std::get_if<double>(&e.value))
-                return int(*v);
-    return 0;
+    QString refusal;
+    const auto kept = readCounter(counterPath(archive), QStringLiteral("NUM_EWID"), kMaxNumEwid, &refusal);
+    if (!kept)
+        dialogs().message(refusal, kTitleNo, 48);
+    return kept;
 }
 
 bool storeCounter(const store::Table& archive, int number)
@@ -170,13 +169,22 @@ int nextRegistrationNumber(store::Session& session)
         return 0;
     store::Cursor all(alst->sharedTable());
     all.setShowDeleted(true);
-    int highest = storedCounter(all.table());
-    int count = 0;
+    const std::optional<std::int64_t> kept = storedCounter(all.table());
+    if (!kept)
+        return 0;
+    std::int64_t highest = *kept;
+    std::int64_t count = 0;
     for ((void)all.goTop(); !all.eof(); (void)all.skip()) {
         ++count;
-        highest = std::max(highest, whole(all, "NUM_EWID"));
+        highest = std::max<std::int64_t>(highest, whole(all, "NUM_EWID"));
     }
-    return std::max(highest, count) + 1;
+    QString refusal;
+    const auto next = nextCounter(std::max(highest, count), kMaxNumEwid, counterPath(all.table()), &refusal);
+    if (!next) {
+        dialogs().message(refusal, kTitleNo, 48);
+        return 0;
+    }
+    return int(*next);
 }
 
 namespace {
@@ -237,6 +245,8 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
     // The number is kept before anything is written: a closing cut short and tried again,
     // in the same second too, gets a number (and so a stamp) of its own.
     const int numEwid = nextRegistrationNumber(session);
+    if (!numEwid)
+        return MoveResult::Refused;
     if (!storeCounter(alst->table(), numEwid))
         return MoveResult::Failed;
     const ClosedList stamp{now.date(), now.time().toString(QStringLiteral("HH:mm:ss")), numEwid};

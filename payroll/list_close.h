@@ -36,6 +36,7 @@ enum class MoveResult { Done, Refused, Failed };
 // The registration number the next closing gives: one more than the greatest of the highest
 // number ever given (kept beside the archive, so that packing the archive lowers nothing),
 // the highest number among the archived headers, deleted ones included, and their count.
+// 0 after a message when the kept number is out of NUM_EWID's range or the numbers are used up.
 int nextRegistrationNumber(store::Session& session);
 
 // "Zarejestruj naliczenia" (after the user's Yes): the list goes to the archive stamped with

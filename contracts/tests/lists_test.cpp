@@ -4,12 +4,15 @@
 #include "personnel/fields.h"
 #include "personnel/tests/fixture.h"
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/memfile.h"
 #include "shared/lib/pubvars.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace zep::contracts {
 namespace {
@@ -149,6 +152,26 @@ TEST_F(ListsTest, ListNumbersAreNeverGivenTwice)
     const RegisteredList again = registerList(umz, uml, rows, kToday, kToday, kNow);
     EXPECT_EQ(again.numer, 43);
     EXPECT_EQ(again.numEwid, 1);
+}
+
+TEST_F(ListsTest, AKeptListNumberOutOfRangeRefusesTheListAndChangesNoContract)
+{
+    const auto paid = contract(7, "Z", 100, 100);
+    const QString lpl = folder.path() + QStringLiteral("/LPL.MEM");
+    for (double bad : {2147483647.0, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity(), 1e300, 999999.0}) {
+        QFile f(lpl);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeMem({MemEntry{QStringLiteral("LPL_NUM"), bad, 6, 0}}));
+        f.close();
+        std::vector<ContractRow> rows = paidInFull(umz, prac);
+        dialogs.answers = {Answer::Yes};
+        EXPECT_EQ(registerList(umz, uml, rows, kToday, kToday, kNow).outcome, ListOutcome::Failed) << bad;
+        EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("LPL.MEM")));
+        EXPECT_EQ(stateOf(paid), kPaid);
+        ASSERT_TRUE(uml.goTop());
+        EXPECT_TRUE(uml.eof());
+    }
 }
 
 TEST_F(ListsTest, ExportSumsAMonthOfEveryYearPerPerson)

@@ -5,6 +5,7 @@
 #include "payroll/tests/calc_fixture.h"
 
 #include "shared/lib/calendar_month.h"
+#include "shared/lib/memfile.h"
 #include "shared/lib/record_fields.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/table.h"
@@ -12,6 +13,9 @@
 #include "testsupport/held_elsewhere.h"
 
 #include <QDateTime>
+#include <QFile>
+
+#include <limits>
 
 namespace zep::payroll {
 namespace {
@@ -361,6 +365,25 @@ TEST_F(ListMoves, RegistrationNumbersAreNeverGivenTwiceAlsoAfterAPack)
     folder.open("ARCH_LST", "A_LST");
     EXPECT_EQ(count("A_LST"), 8);
     EXPECT_EQ(nextRegistrationNumber(session()), 12);
+}
+
+TEST_F(ListMoves, AKeptRegistrationNumberOutOfRangeRefusesTheClosing)
+{
+    const QString kept = QString::fromStdString(cursor("A_LST").table().path()).section(u'/', 0, -2) +
+                         QStringLiteral("/NUM_EWID.MEM");
+    for (double bad : {2147483647.0, std::numeric_limits<double>::quiet_NaN(), 1e300, 999999.0}) {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encodeMem({MemEntry{QStringLiteral("NUM_EWID"), bad, 6, 0}}));
+        f.close();
+        shown.shown.clear();
+        int number = -1;
+        EXPECT_EQ(closeList(session(), lp03(), kMarch15, &number), MoveResult::Refused) << bad;
+        ASSERT_FALSE(shown.shown.empty());
+        EXPECT_TRUE(shown.shown.back().text.contains(QStringLiteral("NUM_EWID.MEM")));
+        EXPECT_EQ(count("A_LST"), 0);
+        EXPECT_EQ(count("LST"), 1);
+    }
 }
 
 TEST_F(ListMoves, ReopeningOntoAnOpenListOfTheSameNameIsRefused)

@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,6 +122,49 @@ QString memoBeside(const QString& tablePath)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// Why a field description of an old table cannot be trusted: a name that fills all eleven
+// bytes (no NUL ends it, so the next bytes were taken into it) or holds bytes no field name
+// has. Empty when it is sound.
+QString damagedName(const store::FieldDesc& f)
+{
+    if (f.name.empty() || f.name.size() > 10)
+        return QStringLiteral("uszkodzony opis pola \"") + QString::fromLatin1(f.name.data(), int(f.name.size())) +
+               QStringLiteral("\" w nagłówku tabeli");
+    for (char c : f.name) {
+        const bool fits = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!fits)
+            return QStringLiteral("uszkodzony opis pola \"") + QString::fromLatin1(f.name.data(), int(f.name.size())) +
+                   QStringLiteral("\" w nagłówku tabeli");
+    }
+    return QString();
+}
+
+// Whether the bytes of a number or date field read as what they say. Blank bytes are an
+// empty value; any other bytes must be a whole number (a finite one) or a real day, so that
+// asterisks of an overflow, "9e9999" or other rubbish never pass for an empty field.
+bool readsWhole(const store::FieldDesc& f, std::string_view raw, const store::Value& value)
+{
+    const std::size_t first = raw.find_first_not_of(std::string_view(" \0", 2));
+    if (first == std::string_view::npos)
+        return true;
+    if (f.type == 'D')
+        return value.kind() == store::Value::Kind::Date && value.date().isValid();
+    if (f.type != 'N' && f.type != 'F')
+        return true;
+    std::string text(raw.substr(first));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+        text.pop_back();
+    if (!text.empty() && text.front() == '+')
+        text.erase(0, 1);
+    for (char& c : text)
+        if (c == ',')
+            c = '.';
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(v) &&
+           value.kind() == store::Value::Kind::Number;
+}
+
 struct Copy {
     QString table;
     QString current; // the table's file in the data folder
@@ -164,7 +210,12 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
             sourceOf[j] = -1;
     }
 
+    for (const store::FieldDesc& f : from)
+        if (const QString why = damagedName(f); !why.isEmpty())
+            return why;
+
     std::uint32_t carried = 0;
+    std::string raw;
     {
         store::Cursor in(old);
         store::Cursor out(copy);
@@ -172,6 +223,8 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
             if (!s)
                 return q(s.message());
             const QString where = QStringLiteral(" (rekord ") + QString::number(in.recno()) + u')';
+            if (Status r = old->readRecord(in.recno(), raw); !r)
+                return q(r.message()) + where;
             if (Status a = out.appendBlank(); !a)
                 return q(a.message());
             for (std::size_t j = 0; j < to.size(); ++j) {
@@ -181,6 +234,11 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
                 auto v = in.get(k);
                 if (!v)
                     return q(v.status().message()) + where;
+                const store::FieldDesc& held = from[static_cast<std::size_t>(k)];
+                const std::string_view bytes = std::string_view(raw).substr(held.offset, held.length);
+                if (!readsWhole(held, bytes, *v))
+                    return QStringLiteral("uszkodzona wartość pola ") + q(held.name) + QStringLiteral(" \"") +
+                           QString::fromLatin1(bytes.data(), int(bytes.size())).trimmed() + u'"' + where;
                 store::Value value = *v;
                 if (recoded[j] && value.kind() == store::Value::Kind::Text)
                     value = store::Value(s8(cnv_pl(q(value.text()), source, QStringLiteral("W"))));

@@ -14,7 +14,10 @@
 // by name, into a new table of the current layout in a scratch folder inside the data folder
 // (IMPORT-xxxxxx), and read back. Only when every copy is whole do the copies take the places of
 // the current tables; a table that the old folder lacks is named in the result and its current
-// table stays as it is. Any failure before that leaves the data folder untouched. All users'
+// table stays as it is. An old table whose header or values are damaged (a field name that
+// runs into the next bytes, a number or date field whose bytes read as neither a number nor a
+// day nor blank) is never carried with blanks in their place: the import stops naming the
+// table, the field and the record. Any failure before that leaves the data folder untouched. All users'
 // passwords are emptied, so that each user sets a new one through the administrator at the
 // next login.
 

@@ -55,6 +55,7 @@ protected:
         tableDef.fields = std::move(fields);
         tableDef.layout = store::Layout::DBase3;
         tableDef.codePage = page;
+        tableDef.overwrite = true;
         ASSERT_TRUE(store::Table::create(path, tableDef));
         {
             auto table = store::Table::open(path, {true, false});
@@ -231,6 +232,37 @@ TEST_F(DosImportTest, ACopyThatIsNotWholeChangesNothing)
     EXPECT_TRUE(rows("PRAC", {"KOD"}).empty());
     EXPECT_TRUE(rows("LISTY_SK", {"SYMBOL"}).empty());
     EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("IMPORT-*")}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(DosImportTest, ATableWithDamagedNumbersOrFieldNamesIsRefusedByName)
+{
+    // Bytes written over the second employee's KOD, or over the name of the first field.
+    struct Damage {
+        const char* what;
+        int at; // -1: the record's KOD field, else an offset in the header
+        QByteArray bytes;
+    };
+    const Damage cases[] = {{"asterisks of an overflow", -1, "*****1"},
+                            {"an exponent past any double", -1, "9e9999"},
+                            {"digits and rubbish", -1, "  12ab"},
+                            {"a name without its NUL", 32, "KODXXXXXXXX"}};
+    for (const Damage& d : cases) {
+        standardOldFolder();
+        QFile f(old.filePath(QStringLiteral("PRAC.DBF")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(12);
+        const int headerLength = quint8(head[8]) | quint8(head[9]) << 8;
+        const int recordLength = quint8(head[10]) | quint8(head[11]) << 8;
+        ASSERT_TRUE(f.seek(d.at >= 0 ? d.at : headerLength + recordLength + 1));
+        ASSERT_EQ(f.write(d.bytes), d.bytes.size());
+        f.close();
+
+        const DosImportResult r = DosImport(old.path(), data.path(), DosCodePage::Latin2).run();
+        EXPECT_FALSE(r.replaced) << d.what;
+        EXPECT_TRUE(r.failure.contains(QStringLiteral("PRAC")) && r.failure.contains(QStringLiteral("KOD")))
+            << d.what << ": " << r.failure.toStdString();
+        EXPECT_TRUE(rows("PRAC", {"KOD"}).empty()) << d.what;
+    }
 }
 
 TEST(DosFolder, RefusedWithoutThePayrollListTable)
