@@ -4,6 +4,7 @@
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/rounding.h"
+#include "shared/lib/status_text.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -39,8 +40,7 @@ bool writeAll(store::Cursor& umz,
         const store::Status s = umz.replace(name, value);
         if (!s) {
             if (error)
-                *error = QString::fromLatin1(name) + QStringLiteral(": ") +
-                         QString::fromStdString(s.message());
+                *error = QString::fromLatin1(name) + QStringLiteral(": ") + statusText(s);
             return false;
         }
     }
@@ -122,7 +122,7 @@ std::optional<Numbered> numberNewContract(store::Cursor& umz, const QString& typ
     }
     store::Result<std::uint32_t> count = umz.recordCount();
     if (!count)
-        return fail(QString::fromStdString(count.status().message()));
+        return fail(statusText(count.status()));
 
     Numbered n;
     n.numEwid = std::max(lastEwid, int(*count)) + 1;
@@ -131,7 +131,7 @@ std::optional<Numbered> numberNewContract(store::Cursor& umz, const QString& typ
 
     const store::Status appended = umz.appendBlank();
     if (!appended)
-        return fail(QString::fromStdString(appended.message()));
+        return fail(statusText(appended));
     QString why;
     if (!writeAll(umz,
                   {{"NUM_EWID", n.numEwid},

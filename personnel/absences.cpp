@@ -9,6 +9,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/pubvars.h"
+#include "shared/lib/status_text.h"
 #include "shared/lib/xls_writer.h"
 
 #include <algorithm>
@@ -238,7 +239,7 @@ bool exportYear(store::Session& areas, int year, const QString& folder, QString*
         s = prw->goTop();
     if (failed(s, *prw, QStringLiteral("GO TOP"), proc)) {
         if (error)
-            *error = QString::fromStdString(s.message());
+            *error = statusText(s);
         return false;
     }
     for (bool more = !prw->eof(); more; more = skipOn(*prw, proc)) {

@@ -233,6 +233,21 @@ TEST_F(DosImportTest, ACopyThatIsNotWholeChangesNothing)
     EXPECT_TRUE(QDir(data.path()).entryList({QStringLiteral("IMPORT-*")}, QDir::Dirs).isEmpty());
 }
 
+TEST_F(DosImportTest, AnUnreadableOldTableIsToldInPolish)
+{
+    standardOldFolder();
+    QFile damaged(QDir(old.path()).filePath(QStringLiteral("DZIALY.DBF")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a table");
+    damaged.close();
+
+    const DosImportResult r = DosImport(old.path(), data.path(), DosCodePage::Latin2).run();
+    EXPECT_FALSE(r.replaced);
+    EXPECT_TRUE(r.failure.contains(QStringLiteral("nie mogę odczytać tabeli źródłowej: plik nie jest "
+                                                  "tabelą albo ma uszkodzony nagłówek")))
+        << r.failure.toStdString();
+}
+
 TEST(DosFolder, RefusedWithoutThePayrollListTable)
 {
     QTemporaryDir dir;
