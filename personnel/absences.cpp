@@ -185,6 +185,8 @@ AddOutcome addAbsence(store::Session& areas, int kod, const QDate& first, const 
 bool setSettlement(store::Session& areas, std::uint32_t recno, int year, int month)
 {
     static const char* const proc = "dni_new";
+    if (month < 1 || month > 12)
+        return false;
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
     if (!prw || !goRecord(*prw, recno, proc))
         return false;
