@@ -284,14 +284,21 @@ Outcome cancelContract(store::Cursor& umz)
         (void)umz.unlockRecord();
         return refuse();
     }
+    if (!umz.replace("STATUS", text(kCancelled)))
+        result = Outcome::Failed;
     // The last record of the table goes altogether: the next contract takes its sequence,
-    // while the record count keeps its registration number from being given again.
+    // while the record count keeps its registration number from being given again. The
+    // table's lock, which the numbering holds, keeps another workstation from appending
+    // between the count and the deletion; while it stays held elsewhere the contract is only
+    // marked.
     const std::uint32_t recno = umz.recno();
-    store::Result<std::uint32_t> count = umz.recordCount();
-    if (!umz.replace("STATUS", text(kCancelled)) || !count)
-        result = Outcome::Failed;
-    else if (recno == *count && !umz.deleteRecord())
-        result = Outcome::Failed;
+    if (result == Outcome::Done && retryFor(kLockWaitMs, [&] { return bool(umz.lockFile()); })) {
+        store::Result<std::uint32_t> count = umz.recordCount();
+        if (!count || (recno == *count && !umz.deleteRecord()))
+            result = Outcome::Failed;
+        (void)umz.flush();
+        (void)umz.unlockFile();
+    }
     (void)umz.flush();
     (void)umz.unlockRecord();
     return result;
