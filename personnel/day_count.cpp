@@ -86,9 +86,10 @@ std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc
 // so that the user can find the piece in the absence register and put its month right.
 QString uncountedMonth(store::Session& areas, const Group& group)
 {
-    QString text = QStringLiteral("Nie można policzyć dni pracownika ") + QString::number(group.kod) + u' ' +
-                   opis_pr(areas, group.kod) + QStringLiteral(" za miesiąc rozliczenia ") +
-                   QString::number(group.month) + u'/' + QString::number(group.year);
+    QString text = QStringLiteral("Nie można policzyć dni pracownika ") +
+                   QString::number(group.kod) + u' ' + opis_pr(areas, group.kod) +
+                   QStringLiteral(" za miesiąc rozliczenia ") + QString::number(group.month) + u'/' +
+                   QString::number(group.year);
     if (!group.pieces.empty()) {
         const Piece& p = group.pieces.front();
         text += QStringLiteral(" (nieobecność od ") + dtoc(p.from) + QStringLiteral(" do ") + dtoc(p.to) +
