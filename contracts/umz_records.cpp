@@ -4,6 +4,7 @@
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/rounding.h"
+#include "shared/lib/status_text.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -39,8 +40,7 @@ bool writeAll(store::Cursor& umz,
         const store::Status s = umz.replace(name, value);
         if (!s) {
             if (error)
-                *error = QString::fromLatin1(name) + QStringLiteral(": ") +
-                         QString::fromStdString(s.message());
+                *error = QString::fromLatin1(name) + QStringLiteral(": ") + statusText(s);
             return false;
         }
     }
@@ -122,7 +122,7 @@ std::optional<Numbered> numberNewContract(store::Cursor& umz, const QString& typ
     }
     store::Result<std::uint32_t> count = umz.recordCount();
     if (!count)
-        return fail(QString::fromStdString(count.status().message()));
+        return fail(statusText(count.status()));
 
     Numbered n;
     n.numEwid = std::max(lastEwid, int(*count)) + 1;
@@ -131,7 +131,7 @@ std::optional<Numbered> numberNewContract(store::Cursor& umz, const QString& typ
 
     const store::Status appended = umz.appendBlank();
     if (!appended)
-        return fail(QString::fromStdString(appended.message()));
+        return fail(statusText(appended));
     QString why;
     if (!writeAll(umz,
                   {{"NUM_EWID", n.numEwid},
@@ -284,14 +284,21 @@ Outcome cancelContract(store::Cursor& umz)
         (void)umz.unlockRecord();
         return refuse();
     }
+    if (!umz.replace("STATUS", text(kCancelled)))
+        result = Outcome::Failed;
     // The last record of the table goes altogether: the next contract takes its sequence,
-    // while the record count keeps its registration number from being given again.
+    // while the record count keeps its registration number from being given again. The
+    // table's lock, which the numbering holds, keeps another workstation from appending
+    // between the count and the deletion; while it stays held elsewhere the contract is only
+    // marked.
     const std::uint32_t recno = umz.recno();
-    store::Result<std::uint32_t> count = umz.recordCount();
-    if (!umz.replace("STATUS", text(kCancelled)) || !count)
-        result = Outcome::Failed;
-    else if (recno == *count && !umz.deleteRecord())
-        result = Outcome::Failed;
+    if (result == Outcome::Done && retryFor(kLockWaitMs, [&] { return bool(umz.lockFile()); })) {
+        store::Result<std::uint32_t> count = umz.recordCount();
+        if (!count || (recno == *count && !umz.deleteRecord()))
+            result = Outcome::Failed;
+        (void)umz.flush();
+        (void)umz.unlockFile();
+    }
     (void)umz.flush();
     (void)umz.unlockRecord();
     return result;

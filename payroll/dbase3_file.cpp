@@ -1,5 +1,6 @@
 #include "payroll/dbase3_file.h"
 
+#include "shared/lib/status_text.h"
 #include "shared/store/cursor.h"
 #include "shared/store/table.h"
 
@@ -22,7 +23,7 @@ bool fail(QString* error, const QString& text)
 
 QString message(const store::Status& s)
 {
-    return QString::fromStdString(s.message());
+    return statusText(s);
 }
 
 } // namespace

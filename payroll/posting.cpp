@@ -179,7 +179,8 @@ std::vector<Posting> aggregatedPostings(const std::vector<Posting>& detailed, co
     return out;
 }
 
-bool writePostingFile(const QString& path, const QDate& date, const std::vector<Posting>& rows, QString* error)
+bool writePostingFile(const QString& path, const QDate& date, const std::vector<Posting>& rows,
+                      QString* error)
 {
     const std::vector<store::FieldDesc> fields = postingFields();
     std::vector<Dbase3Row> out;

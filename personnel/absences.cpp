@@ -9,6 +9,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
 #include "shared/lib/pubvars.h"
+#include "shared/lib/status_text.h"
 #include "shared/lib/xls_writer.h"
 
 #include <algorithm>
@@ -184,6 +185,8 @@ AddOutcome addAbsence(store::Session& areas, int kod, const QDate& first, const 
 bool setSettlement(store::Session& areas, std::uint32_t recno, int year, int month)
 {
     static const char* const proc = "dni_new";
+    if (month < 1 || month > 12)
+        return false;
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
     if (!prw || !goRecord(*prw, recno, proc))
         return false;
@@ -238,7 +241,7 @@ bool exportYear(store::Session& areas, int year, const QString& folder, QString*
         s = prw->goTop();
     if (failed(s, *prw, QStringLiteral("GO TOP"), proc)) {
         if (error)
-            *error = QString::fromStdString(s.message());
+            *error = statusText(s);
         return false;
     }
     for (bool more = !prw->eof(); more; more = skipOn(*prw, proc)) {

@@ -76,7 +76,8 @@ enum class AddOutcome {
 // All pieces or none are stored.
 AddOutcome addAbsence(store::Session& areas, int kod, const QDate& first, const QDate& last, int type);
 
-// Stores the settlement month of the piece at `recno`; its days stay.
+// Stores the settlement month of the piece at `recno`; its days stay. A month outside 1..12
+// is never stored (false).
 bool setSettlement(store::Session& areas, std::uint32_t recno, int year, int month);
 // Marks the piece deleted, or brings a deleted one back.
 bool setPieceDeleted(store::Session& areas, std::uint32_t recno, bool deleted);

@@ -82,6 +82,26 @@ std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc
     return groups;
 }
 
+// Why the totals of a group's month cannot be made, naming the employee and the first piece,
+// so that the user can find the piece in the absence register and put its month right.
+QString uncountedMonth(store::Session& areas, const Group& group)
+{
+    QString text = QStringLiteral("Nie można policzyć dni pracownika ") +
+                   QString::number(group.kod) + u' ' + opis_pr(areas, group.kod) +
+                   QStringLiteral(" za miesiąc rozliczenia ") + QString::number(group.month) + u'/' +
+                   QString::number(group.year);
+    if (!group.pieces.empty()) {
+        const Piece& p = group.pieces.front();
+        text += QStringLiteral(" (nieobecność od ") + dtoc(p.from) + QStringLiteral(" do ") + dtoc(p.to) +
+                QStringLiteral(", rodzaj ") + strzero(p.type, 3) + u')';
+    }
+    if (group.month < 1 || group.month > 12)
+        text += QStringLiteral(": miesiąc musi leżeć w przedziale od 1 do 12");
+    else
+        text += QStringLiteral(": brak kalendarza tego miesiąca");
+    return text + QStringLiteral(". Popraw miesiąc rozliczenia w rejestrze nieobecności.");
+}
+
 bool lockForRebuild(store::Table& table, int waitMs)
 {
     using namespace std::chrono;
@@ -388,6 +408,8 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
             }
         }
         const std::optional<int> working = workingDays(areas, group.kod, group.year, group.month, &calendars);
+        if (!working && whole)
+            dialogs().message(uncountedMonth(areas, group), QStringLiteral("Nic z tego..."), 48);
         whole = whole && working.has_value();
         counters[0] = working.value_or(0);
         if (!totals.write(MonthKey{group.kod, group.year, group.month}, counters))

@@ -81,7 +81,9 @@ using RebuildProgress = std::function<void(int done, int total)>;
 // so repeated rebuilds do not grow the file. The rebuild holds UKL_DNI's file lock, so two
 // workstations never rebuild at once; one that waits longer than `lockWaitMs` gives up with
 // a message. Shows the wait window "Analiza kartoteki dni wolnych - czekaj..." while it runs.
-// False when the rebuild could not be done whole (told to the user or the handler).
+// False when the rebuild could not be done whole (told to the user or the handler); a month
+// whose working days cannot be counted (a settlement month outside 1..12, no calendar) is
+// named to the user with its employee and piece, and its DNI_000 is 0.
 bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress = {},
                 int lockWaitMs = 60000);
 bool check_days(const RebuildProgress& progress = {}); // work areas, from mm_rok

@@ -3,6 +3,7 @@
 #include "payroll/formula.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/record_fields.h"
+#include "shared/lib/status_text.h"
 #include "shared/lib/suite_launchers.h"
 #include "shared/store/index_hooks.h"
 
@@ -23,7 +24,7 @@ Outcome fail(const QString& text)
 
 Outcome failed(const store::Status& s)
 {
-    return fail(QStringLiteral("Błąd: ") + QString::fromStdString(s.message()));
+    return fail(QStringLiteral("Błąd: ") + statusText(s));
 }
 
 // The text between matching quotes, or nothing when `t` is not one quoted text.

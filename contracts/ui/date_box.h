@@ -3,7 +3,8 @@
 #include <QDate>
 #include <QLineEdit>
 
-// A date typed as yyyy.mm.dd; an empty box, or one that spells no day, is the empty date.
+// A date typed as yyyy.mm.dd; an empty box, or one that spells no day, is the empty date, so
+// a window checks its boxes with datesTyped (shared/ui/masked_entry.h) before it uses them.
 
 namespace zep::contracts {
 

@@ -6,6 +6,7 @@
 #include "personnel/fields.h"
 #include "shared/lib/rounding.h"
 #include "shared/ui/caption_width.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QDateTime>
 #include <QFormLayout>
@@ -68,6 +69,8 @@ bool rej_wypl::run(store::Cursor& umz, QWidget* parent)
 
 void rej_wypl::registerIt()
 {
+    if (!datesTyped({m_date}))
+        return;
     if (registerPayment(m_umz, m_date->date(), m_basis->text(), QDateTime::currentDateTime()) ==
         Outcome::Done)
         accept();

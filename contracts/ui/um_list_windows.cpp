@@ -10,6 +10,7 @@
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/ui/cursor_grid_model.h"
+#include "shared/ui/masked_entry.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -103,7 +104,7 @@ void um_lis_new::registerIt()
 {
     store::Cursor* umz = m_session.cursor(kUmzAlias);
     store::Cursor* uml = m_session.cursor(kUmlAlias);
-    if (!umz || !uml)
+    if (!umz || !uml || !datesTyped({m_date}))
         return;
     std::vector<ContractRow> rows = m_rows.rows();
     const RegisteredList r = registerList(*umz, *uml, rows, m_date->date(), QDate::currentDate(),
@@ -253,6 +254,8 @@ void um_listy::remove()
 
 void um_listy::exportData()
 {
+    if (!datesTyped({m_from, m_to}))
+        return;
     if (store::Cursor* umz = m_session.cursor(kUmzAlias)) {
         QString written;
         if (exportPayouts(*umz, m_from->date(), m_to->date(), m_folder->text(), &written) ==
@@ -312,6 +315,8 @@ um_kart::um_kart(store::Session& session, int kod, QWidget* parent)
 
 void um_kart::print()
 {
+    if (!datesTyped({m_from, m_to}))
+        return;
     std::vector<ContractRow> rows;
     if (store::Cursor* umz = m_session.cursor(kUmzAlias))
         rows = cardContracts(*umz, m_kod, m_from->date(), m_to->date());

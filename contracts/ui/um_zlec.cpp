@@ -628,6 +628,8 @@ void um_zlec::save()
     store::Cursor* u = umz();
     if (!u || m_mode == QStringLiteral("S"))
         return;
+    if (!datesTyped({m_data, m_zDnia, m_od, m_do}))
+        return;
     ContractData d;
     d.data = m_data->date();
     d.typ = m_typ;

@@ -232,6 +232,20 @@ TEST_F(PostingTest, ListPostedAgainReplacesTheMonthsFileUnasked)
     EXPECT_EQ(count(), 2);
 }
 
+TEST(PostingFile, AFailedWriteIsToldInPolishAndLeavesTheOldFile)
+{
+    QTemporaryDir out;
+    const QString path = out.filePath("LP170331.LUN");
+    ASSERT_TRUE(writePostingFile(path, QDate(2017, 3, 31), {Posting{"03_LP", "Lista", "", 1, "WN", "402"}}));
+    QString error;
+    EXPECT_FALSE(writePostingFile(path, QDate(2017, 3, 31), {Posting{"03_LP", "Lista", "", 1e15, "WN", "402"}},
+                                  &error));
+    EXPECT_TRUE(error.startsWith(path + ": liczba nie mieści się w polu (pole KWOTA")) << error.toStdString();
+    auto kept = readDbase3(path);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rows.size(), 1u);
+}
+
 TEST_F(PostingTest, MissingFolderIsToldAndWritesNothing)
 {
     component(10, "Płaca", "402-0001-000001", "WN", "+");

@@ -95,6 +95,9 @@ TEST(AbsenceEntry, SettlementDeleteAndRecount)
     Absences t;
     ASSERT_EQ(addAbsence(t.data.session(), 5, QDate(2017, 1, 30), QDate(2017, 1, 31), 1), AddOutcome::Added);
     AbsencePiece p = employeePieces(t.data.session(), 5).front();
+    for (int month : {0, 13})
+        EXPECT_FALSE(setSettlement(t.data.session(), p.recno, 2017, month)) << month;
+    EXPECT_EQ(employeePieces(t.data.session(), 5).front().month, 1);
     ASSERT_TRUE(setSettlement(t.data.session(), p.recno, 2017, 2));
     ASSERT_TRUE(check_days(t.data.session(), 2017));
     p = employeePieces(t.data.session(), 5).front();

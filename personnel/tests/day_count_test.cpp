@@ -165,6 +165,22 @@ TEST(CheckDays, WaitsForAnotherWorkstationsRebuild)
     EXPECT_EQ(t.totals(5, 2017, 3), (std::vector<int>{23, 5, 0, 0}));
 }
 
+TEST(CheckDays, AMonthThatCannotBeCountedNamesTheEmployeeAndThePiece)
+{
+    Absences t;
+    t.employee(5);
+    t.piece(5, {2017, 1, 30}, {2017, 1, 31}, 1, 2017, 13);
+    t.piece(5, {2017, 3, 6}, {2017, 3, 10}, 1, 2017, 3);
+    EXPECT_FALSE(check_days(t.data.session(), 2017));
+    EXPECT_EQ(t.dialogs.messages(),
+              QStringList{QStringLiteral(
+                  "Nie można policzyć dni pracownika 5 Kowalski Jan za miesiąc rozliczenia 13/2017 "
+                  "(nieobecność od 2017.01.30 do 2017.01.31, rodzaj 001): miesiąc musi leżeć w przedziale "
+                  "od 1 do 12. Popraw miesiąc rozliczenia w rejestrze nieobecności.")});
+    // The months that can be counted are rebuilt all the same.
+    EXPECT_EQ(t.totals(5, 2017, 3), (std::vector<int>{23, 5, 0, 0}));
+}
+
 TEST(IlDays, CountsOnOwnAndFirmCalendars)
 {
     Absences t;

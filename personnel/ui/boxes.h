@@ -34,7 +34,8 @@ QLineEdit* textBox(const QString& name, int width, const QString& mask, bool upp
 // empty.
 QString boxText(const QLineEdit* box);
 
-// A date box shown as yyyy.mm.dd; an empty or impossible date reads as a null QDate.
+// A date box shown as yyyy.mm.dd; an empty or impossible date reads as a null QDate, so a
+// window checks its boxes with datesTyped (shared/ui/masked_entry.h) before it stores them.
 QLineEdit* dateBox(const QString& name, QWidget* parent);
 QDate boxDate(const QLineEdit* box);
 void setBoxDate(QLineEdit* box, const QDate& date);

@@ -336,6 +336,13 @@ void dni_new::saveSettlement()
     const personnel::AbsencePiece* p = current();
     if (!p || m_newMode)
         return;
+    // A piece settled in no month would be counted nowhere, and stop every later rebuild.
+    if (m_month->value() < 1 || m_month->value() > 12) {
+        dialogs().message(QStringLiteral("Miesiąc rozliczenia musi leżeć w przedziale od 1 do 12..."),
+                          QStringLiteral("Nic z tego..."), 48);
+        m_month->setFocus();
+        return;
+    }
     if (dialogs().message(QStringLiteral("Czy na pewno zmienić miesiąc rozliczenia?"), personnel::pieceTitle(*p),
                           4 + 32) != Answer::Yes)
         return;

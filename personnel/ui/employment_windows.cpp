@@ -2,6 +2,7 @@
 
 #include "personnel/register.h"
 #include "personnel/ui/boxes.h"
+#include "shared/ui/masked_entry.h"
 #include "personnel/ui/later.h"
 
 #include <QButtonGroup>
@@ -162,6 +163,8 @@ void zt_start::pick(QLineEdit* box, bool department)
 
 void zt_start::onRegister()
 {
+    if (!datesTyped({m_start, m_end}))
+        return;
     if (store::Cursor* prac = m_session.cursor(kPracAlias))
         (void)registerStart(*prac, m_kod, hiring());
     accept();
@@ -200,6 +203,8 @@ Dismissal zt_stop::dismissal() const
 
 void zt_stop::onRegister()
 {
+    if (!datesTyped({m_date}))
+        return;
     store::Cursor* prac = m_session.cursor(kPracAlias);
     // A dismissal dated before the hiring stays on the screen to be put right.
     if (prac && registerStop(*prac, m_kod, dismissal()) == EmploymentResult::BeforeHiring)

@@ -3,6 +3,7 @@
 #include "personnel/fields.h"
 #include "personnel/register.h"
 #include "personnel/ui/boxes.h"
+#include "shared/ui/masked_entry.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/table_access.h"
 #include "shared/schema/tags.h"
@@ -453,6 +454,9 @@ void get_prac::onSave()
 {
     store::Cursor* p = prac();
     if (!p || m_mode == CardMode::View)
+        return;
+    // Every date is written: one that is no date must not empty a stored one.
+    if (!datesTyped(m_dates.values()))
         return;
     if (saveShortCard(*p, m_mode, typed()) != ShortSaveResult::Saved)
         return;

@@ -949,6 +949,8 @@ bool main_zep::onSave()
     store::Cursor* p = prac();
     if (!p || m_mode == CardMode::View)
         return false;
+    if (!datesTyped({m_dataUr}))
+        return false;
     Card card = readCard();
     const QDateTime now(QDate::currentDate(), QTime::currentTime(), Qt::UTC);
     const personnel::SaveResult result =

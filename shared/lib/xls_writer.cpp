@@ -2,6 +2,7 @@
 
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
+#include "shared/lib/status_text.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -438,7 +439,7 @@ bool cursorRows(store::Cursor& cursor, std::vector<XlsColumn>& columns, std::vec
     }
     auto fail = [&](const store::Status& s) {
         if (error)
-            *error = QString::fromStdString(s.message());
+            *error = statusText(s);
         return false;
     };
     store::Status s = cursor.goTop();

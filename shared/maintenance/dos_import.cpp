@@ -3,6 +3,7 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/polish.h"
 #include "shared/lib/pubvars.h"
+#include "shared/lib/status_text.h"
 #include "shared/maintenance/conversion.h"
 #include "shared/maintenance/maintenance.h"
 #include "shared/store/cdx_index.h"
@@ -183,10 +184,10 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
     tableDef.flags = current.tableFlags() & store::kFlagContainer;
     tableDef.overwrite = true;
     if (Status s = store::Table::create(copyPath, tableDef); !s)
-        return q(s.message());
+        return statusText(s);
     auto made = store::Table::open(copyPath, {true, false});
     if (!made)
-        return q(made.status().message());
+        return statusText(made.status());
     std::shared_ptr<store::Table> copy = std::move(*made);
 
     // The old table's own code page mark wins; without one its texts are recoded as chosen.
@@ -221,19 +222,19 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
         store::Cursor out(copy);
         for (Status s = in.goTop(); !in.eof(); s = in.skip()) {
             if (!s)
-                return q(s.message());
+                return statusText(s);
             const QString where = QStringLiteral(" (rekord ") + QString::number(in.recno()) + u')';
             if (Status r = old->readRecord(in.recno(), raw); !r)
-                return q(r.message()) + where;
+                return statusText(r) + where;
             if (Status a = out.appendBlank(); !a)
-                return q(a.message());
+                return statusText(a);
             for (std::size_t j = 0; j < to.size(); ++j) {
                 const int k = sourceOf[j];
                 if (k < 0)
                     continue;
                 auto v = in.get(k);
                 if (!v)
-                    return q(v.status().message()) + where;
+                    return statusText(v.status()) + where;
                 const store::FieldDesc& held = from[static_cast<std::size_t>(k)];
                 const std::string_view bytes = std::string_view(raw).substr(held.offset, held.length);
                 if (!readsWhole(held, bytes, *v))
@@ -249,19 +250,19 @@ QString carry(const ImportTable& item, const std::shared_ptr<store::Table>& old,
                 if (Status put = out.replace(static_cast<int>(j), *fit); !put)
                     return QStringLiteral("wartości pola ") + q(to[j].name) +
                            QStringLiteral(" nie można zapisać") + where + QStringLiteral(": ") +
-                           q(put.message());
+                           statusText(put);
             }
             ++carried;
         }
     }
     if (Status f = copy->flush(); !f)
-        return q(f.message());
+        return statusText(f);
     copy.reset();
 
     // Read back from the disk: every record carried is there.
     auto back = store::Table::open(copyPath, {true, false});
     if (!back)
-        return q(back.status().message());
+        return statusText(back.status());
     auto count = (*back)->recordCount();
     if (!count || *count != carried)
         return QStringLiteral("kopia ma inną liczbę rekordów niż tabela źródłowa");
@@ -365,11 +366,11 @@ DosImportResult DosImport::run()
         auto current = store::Table::open(s8(currentPath), {true, false});
         if (!current)
             return fail(name, QStringLiteral("nie mogę dostać się do tabeli w folderze danych: ") +
-                                  q(current.status().message()));
+                                  statusText(current.status()));
         auto old = store::Table::open(s8(oldPath), {false, true});
         if (!old)
             return fail(name, QStringLiteral("nie mogę odczytać tabeli źródłowej: ") +
-                                  q(old.status().message()));
+                                  statusText(old.status()));
         const QString copyPath = QDir(scratch).filePath(QFileInfo(currentPath).fileName());
         const QString why = carry(item, *old, **current, s8(copyPath), m_codePage);
         if (!why.isEmpty())
@@ -426,8 +427,8 @@ DosImportResult DosImport::run()
             std::error_code back;
             fs::rename(it->second, it->first, back);
         }
-        result.failure = QStringLiteral("Tabela ") + failed + QStringLiteral(": ") +
-                         q(ec.message()) + unchanged();
+        result.failure = QStringLiteral("Tabela ") + failed +
+                         QStringLiteral(": nie można zastąpić jej wczytaną kopią") + unchanged();
         return result;
     }
     result.replaced = true;

@@ -4,6 +4,7 @@
 #include "shared/lib/errhandle.h"
 #include "shared/lib/memfile.h"
 #include "shared/lib/pubvars.h"
+#include "shared/lib/status_text.h"
 #include "shared/lib/version_gate.h"
 #include "shared/maintenance/conversion.h"
 #include "shared/schema/tables.h"
@@ -627,7 +628,7 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                 if (!put)
                     return stop(QStringLiteral("wartości pola ") + q(to[j].name) +
                                 QStringLiteral(" nie można zapisać w nowej strukturze") + where +
-                                QStringLiteral(": ") + q(put.message()));
+                                QStringLiteral(": ") + statusText(put));
             }
         }
         if (!report(dst->flush(), akuku, "CLOSE AKUKU", proc))
@@ -651,7 +652,7 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
                 auto got = back.get(static_cast<int>(j));
                 if (!got)
                     return stop(QStringLiteral("kopia nie daje się odczytać: ") +
-                                q(got.status().message()));
+                                statusText(got.status()));
                 store::Value want = to[j].type == 'D' ? store::Value(store::Date{})
                                   : to[j].type == 'T' ? store::Value(store::DateTime{})
                                   : to[j].type == 'C' || to[j].type == 'M'
@@ -703,7 +704,7 @@ bool Maintenance::convertTable(const QString& tableName, const std::string& path
             removeFile(base.string() + ".FPT");
             removeFile(base.string() + ".CDX");
             return stop(lost.join(u'\n') + QStringLiteral("\nKopii tabeli nie udało się zapisać: ") +
-                        q(s.message()));
+                        statusText(s));
         }
         kept = base.string() + ".DBF";
     }

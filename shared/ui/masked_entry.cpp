@@ -1,7 +1,11 @@
 #include "shared/ui/masked_entry.h"
 
+#include "shared/lib/dialog_port.h"
+
 #include <QEvent>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace zep {
 
@@ -78,6 +82,31 @@ int firstEmptyPlace(const QLineEdit* box)
 void startAtFirstEmpty(QLineEdit* box)
 {
     box->installEventFilter(new FirstEmpty(box));
+}
+
+std::optional<QDate> typedDate(const QLineEdit* box)
+{
+    const QString text = box->text();
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return QDate();
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy.MM.dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+bool datesTyped(const QList<QLineEdit*>& boxes)
+{
+    for (QLineEdit* box : boxes) {
+        if (!box || typedDate(box))
+            continue;
+        dialogs().message(QStringLiteral("Błędna data: ") + box->text().trimmed() +
+                              QStringLiteral(" - popraw ją lub usuń..."),
+                          QStringLiteral("Nic z tego..."), 48);
+        box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 } // namespace zep

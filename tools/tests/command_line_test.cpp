@@ -50,6 +50,8 @@ TEST(CommandLanguage, LinesActOnTheTables)
         {"REPLACE NAZWA WITH 'Adamska Ewa'", true, "NAZWA = Adamska Ewa"},
         {"REPLACE NAZWA WITH Adamska", false, "cudzysłowie"},
         {"REPLACE KOD WITH 40+2", true, "KOD = 42"},
+        {"REPLACE KOD WITH 9999999999", false, "Błąd: liczba nie mieści się w polu (pole KOD"},
+        {"GO 99", false, "Błąd: numer rekordu spoza tabeli (rekord 99"},
         {"REPLACE KOD WITH 1/0", false, ""},
         {"REPLACE NIEMA WITH 1", false, "nie ma pola NIEMA"},
         {"REINDEX", true, "Indeks odbudowany"},

@@ -238,6 +238,18 @@ TEST_F(RegisterTest, CorrectionSearchAndTheMainWindowHook)
     EXPECT_EQ(field(w, "pole_umowa").isEmpty(), false);
     EXPECT_EQ(child<QLabel>(w, "pole_status")->text(), kCancelled);
 
+    // Cancelling the last contract deletes it: the register shows the one before.
+    auto* grid = child<QTableView>(w, "grd_umowy");
+    grid->setCurrentIndex(w.model()->index(w.model()->rowOf(2), 0));
+    ASSERT_EQ(umz.recno(), 2u);
+    EXPECT_EQ(child<QLabel>(w, "pole_status")->text(), kNew);
+    dialogs.answers = {Answer::Yes};
+    click(w, "bt_usun");
+    EXPECT_EQ(umz.recno(), 1u);
+    EXPECT_EQ(child<QLabel>(w, "pole_status")->text(), kCancelled);
+    ASSERT_TRUE(umz.go(2));
+    EXPECT_TRUE(umz.deleted());
+
     // The main window's hook opens the register under umz_obj.
     installContractTargets();
     EXPECT_TRUE(bool(mainZepTargets().um_zlec));

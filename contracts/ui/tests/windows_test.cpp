@@ -135,6 +135,13 @@ TEST_F(ContractWindows, PaymentWindowRegisters)
     EXPECT_EQ(child<QLineEdit>(w, "pole_data")->text(), QStringLiteral("2026.02.03"));
     EXPECT_EQ(child<QLineEdit>(w, "pole_kwota")->text(), QStringLiteral("905.00"));
     child<QLineEdit>(w, "pole_opis")->setText(QStringLiteral("gotówka"));
+    // A payment date that is no date is refused and stays to be corrected.
+    child<QLineEdit>(w, "pole_data")->setText(QStringLiteral("20260230"));
+    QTest::mouseClick(child<QPushButton>(w, "bt_rejestruj"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Błędna data: 2026.02.30 - popraw ją lub usuń...")});
+    EXPECT_EQ(personnel::trimmedOf(umz, "STATUS"), kNew);
+    EXPECT_EQ(child<QLineEdit>(w, "pole_data")->text(), QStringLiteral("2026.02.30"));
+    child<QLineEdit>(w, "pole_data")->setText(QStringLiteral("20260203"));
     QTest::mouseClick(child<QPushButton>(w, "bt_rejestruj"), Qt::LeftButton);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(personnel::trimmedOf(umz, "STATUS"), kPaid);

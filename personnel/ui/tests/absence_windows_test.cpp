@@ -81,8 +81,18 @@ TEST_F(AbsenceWindows, EntryRecordsAThreeMonthAbsenceAndRebuildsTotalsOnClosing)
     EXPECT_TRUE(list->item(0, 0)->font().bold()); // a limited type
     EXPECT_FALSE(window.newEntryMode());
 
-    // The January piece settled in February.
+    // A month that is no month is refused before the question; the piece stays.
     list->selectRow(2);
+    for (int month : {0, 13}) {
+        dialogs.shown.clear();
+        child<QSpinBox>(window, "pole_mies")->setValue(month);
+        click(window, "bt_zapisz");
+        EXPECT_EQ(dialogs.messages(),
+                  QStringList{QStringLiteral("Miesiąc rozliczenia musi leżeć w przedziale od 1 do 12...")});
+        EXPECT_EQ(window.pieces()[2].month, 1);
+    }
+
+    // The January piece settled in February.
     child<QSpinBox>(window, "pole_mies")->setValue(2);
     dialogs.answers = {Answer::Yes};
     click(window, "bt_zapisz");

@@ -277,6 +277,20 @@ TEST_F(MainWindow, NewEmployeeThroughTheCard)
     EXPECT_EQ(gridKod(), QStringLiteral("13"));
 }
 
+// A birth date that is no date is refused before anything is saved, and stays to be corrected.
+TEST_F(MainWindow, ABirthDateThatIsNoDateIsRefusedAndStays)
+{
+    clickRow(rowOfKod(3));
+    const QDate stored = dateOf(*prac, "DATA_UR");
+    click("bt_korekta");
+    child<QLineEdit>("pole_data_ur")->setText(QStringLiteral("19800230"));
+    click("bt_zapisz");
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Błędna data: 1980.02.30 - popraw ją lub usuń...")});
+    EXPECT_EQ(window->mode(), CardMode::Correction);
+    EXPECT_EQ(box("pole_data_ur"), QStringLiteral("1980.02.30"));
+    EXPECT_EQ(dateOf(*prac, "DATA_UR"), stored);
+}
+
 // Another workstation holds the employee's record: the save says that it did not happen and
 // the typed values stay on the card, to be saved again once the record is free.
 TEST_F(MainWindow, SaveOfARecordLockedElsewhereSaysSoAndKeepsTheCard)

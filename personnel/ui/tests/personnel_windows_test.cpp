@@ -198,10 +198,17 @@ TEST_F(PersonnelWindows, HireAndDismissFromTheMainWindowsMenu)
                 a->trigger();
     };
 
-    whenModal([](QWidget* start) {
+    whenModal([this](QWidget* start) {
         ASSERT_NE(start, nullptr);
         EXPECT_EQ(start->objectName(), QStringLiteral("zt_start"));
         EXPECT_EQ(childOf<QLabel>(start, "lab_opis")->text(), QStringLiteral("Kowalski Piotr"));
+        // A start date that is no date is refused; the window stays with it.
+        setText(start, "pole_data_zat", QStringLiteral("20170230"));
+        click(start, "bt_rejestruj");
+        EXPECT_TRUE(start->isVisible());
+        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Błędna data: 2017.02.30 - popraw ją lub usuń...")});
+        EXPECT_NE(trimmedOf(*prac, "STATUS"), QStringLiteral("AKT"));
+        dialogs.shown.clear();
         setText(start, "pole_data_zat", QStringLiteral("20170301"));
         childOf<QRadioButton>(start, "opc_okresowe")->setChecked(true);
         // The position picked through its own window.
@@ -346,6 +353,38 @@ TEST_F(PersonnelWindows, EmployeePickerCardNeedsRights)
         EXPECT_EQ(kod(), 13);
         EXPECT_EQ(trimmedOf(*prac, "NAZWISKO"), QStringLiteral("Żak"));
     }
+}
+
+// A date that is no date is refused with a message and stays to be corrected; no stored
+// date is emptied by it.
+TEST_F(PersonnelWindows, ShortCardRefusesADateThatIsNoDate)
+{
+    pub().set(QStringLiteral("has_status"), QStringLiteral("A"));
+    for ((void)prac->goTop(); !prac->eof(); (void)prac->skip())
+        ASSERT_TRUE(prac->replace("DATA_ZAT", personnel::toStoreDate(QDate(2015, 4, 1))));
+    get_prac picker(workAreas());
+    picker.show();
+    click(&picker, "bt_edycja");
+    auto* hired = childOf<QLineEdit>(&picker, "pole_data_zat");
+    EXPECT_EQ(hired->text(), QStringLiteral("2015.04.01"));
+    for (const char* typed : {"20170230", "20171301", "2017"}) {
+        SCOPED_TRACE(typed);
+        dialogs.shown.clear();
+        setText(&picker, "pole_data_zat", QString::fromLatin1(typed));
+        const QString shown = hired->text();
+        click(&picker, "bt_zapisz");
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages()[0],
+                  QStringLiteral("Błędna data: ") + shown.trimmed() + QStringLiteral(" - popraw ją lub usuń..."));
+        EXPECT_EQ(picker.mode(), CardMode::Correction);
+        EXPECT_EQ(hired->text(), shown);
+        EXPECT_EQ(dateOf(*prac, "DATA_ZAT"), QDate(2015, 4, 1));
+    }
+    // An emptied box is no typo: the date is cleared.
+    hired->clear();
+    click(&picker, "bt_zapisz");
+    EXPECT_EQ(picker.mode(), CardMode::View);
+    EXPECT_FALSE(dateOf(*prac, "DATA_ZAT").isValid());
 }
 
 TEST_F(PersonnelWindows, EmployeeListPrintedInDepartmentOrder)

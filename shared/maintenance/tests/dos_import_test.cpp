@@ -265,6 +265,21 @@ TEST_F(DosImportTest, ATableWithDamagedNumbersOrFieldNamesIsRefusedByName)
     }
 }
 
+TEST_F(DosImportTest, AnUnreadableOldTableIsToldInPolish)
+{
+    standardOldFolder();
+    QFile damaged(QDir(old.path()).filePath(QStringLiteral("DZIALY.DBF")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a table");
+    damaged.close();
+
+    const DosImportResult r = DosImport(old.path(), data.path(), DosCodePage::Latin2).run();
+    EXPECT_FALSE(r.replaced);
+    EXPECT_TRUE(r.failure.contains(QStringLiteral("nie mogę odczytać tabeli źródłowej: plik nie jest "
+                                                  "tabelą albo ma uszkodzony nagłówek")))
+        << r.failure.toStdString();
+}
+
 TEST(DosFolder, RefusedWithoutThePayrollListTable)
 {
     QTemporaryDir dir;
