@@ -286,6 +286,17 @@ class Handler(FTPHandler):
     EXPECT_TRUE(progress.last().startsWith(QStringLiteral("Transfer pliku: duzy.dat do: "))) << progress.last().toStdString();
     EXPECT_TRUE(progress.last().endsWith(QStringLiteral(" z 128,0 kB"))) << progress.last().toStdString();
 
+
+    // Sending: the server takes the file slowly; the wait window shows how much has gone.
+    ftpLimits().stallSeconds = 10;
+    port.shown.clear();
+    ASSERT_TRUE(FtpPut(slow.host(), user, password, copy, QStringLiteral("z_powrotem.dat")));
+    EXPECT_EQ(QFileInfo(slow.file(QStringLiteral("z_powrotem.dat"))).size(), body.size());
+    bool sent = false;
+    for (const Shown& s : port.shown)
+        sent = sent || (s.kind == Shown::Kind::Wait
+                        && s.text.startsWith(QStringLiteral("transfer danych, czekaj....\nprzesłano ")));
+    EXPECT_TRUE(sent);
     ftpLimits() = FtpLimits();
 }
 
