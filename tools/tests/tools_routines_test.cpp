@@ -698,6 +698,8 @@ TEST_F(ContractorImport, NoInputCrashesItOrStoresWhatIsNoContractor)
     kov(QStringLiteral("B2.KOV"), {"12a", "Litera"});
     kov(QStringLiteral("B3.KOV"), {"1234567", "Za długi"});
     kov(QStringLiteral("B4.KOV"), {"45", "Płatnik", "", "", "", "", "", "", "", "", "-3"});
+    kov(QStringLiteral("B6.KOV"), {"12.5", "Ułamek"});
+    kov(QStringLiteral("N0005.KOV"), {"000047", "Zera", "", "", "", "", "", "", "", "", "12", "14.00"});
     file(QStringLiteral("B0005.XML"), "<TYP>16</TYP>\n<AKRONIM>K-0001</AKRONIM>\n<NAZWA1>Minus</NAZWA1>\n");
 
     const QString refused = imp_kov();
@@ -709,8 +711,11 @@ TEST_F(ContractorImport, NoInputCrashesItOrStoresWhatIsNoContractor)
     EXPECT_EQ(field("NAZWA"), QString(80, u'z'));
     ASSERT_TRUE(find(44));
     EXPECT_EQ(field("NAZWA"), QStringLiteral("AlaOla"));
-    EXPECT_EQ(count(), 4u);
-    for (const char* bad : {"B1.KOV", "B2.KOV", "B3.KOV", "B4.KOV", "B0005.XML"}) {
+    ASSERT_TRUE(find(47));
+    EXPECT_EQ(numberOf(at("ODB"), "PLATNIK"), 12);
+    EXPECT_EQ(numberOf(at("ODB"), "TERMIN"), 14);
+    EXPECT_EQ(count(), 5u);
+    for (const char* bad : {"B1.KOV", "B2.KOV", "B3.KOV", "B4.KOV", "B6.KOV", "B0005.XML"}) {
         SCOPED_TRACE(bad);
         const QString name = QString::fromLatin1(bad);
         EXPECT_TRUE(refused.contains(name + QStringLiteral(": "))) << refused.toStdString();
