@@ -267,7 +267,9 @@ class Handler(FTPHandler):
     dtp_handler = Slow
 )PY"));
     ASSERT_TRUE(slow.running());
-    const QByteArray body(128 * 1024, 'z');
+    // Six seconds at its pace, twice the stall time: bytes keep moving, so it goes on.
+    ftpLimits().stallSeconds = 3;
+    const QByteArray body(192 * 1024, 'z');
     {
         QFile f(slow.file(QStringLiteral("duzy.dat")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -284,7 +286,7 @@ class Handler(FTPHandler):
             progress << s.text;
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(progress.last().startsWith(QStringLiteral("Transfer pliku: duzy.dat do: "))) << progress.last().toStdString();
-    EXPECT_TRUE(progress.last().endsWith(QStringLiteral(" z 128,0 kB"))) << progress.last().toStdString();
+    EXPECT_TRUE(progress.last().endsWith(QStringLiteral(" z 192,0 kB"))) << progress.last().toStdString();
 
 
     // Sending: the server takes the file slowly; the wait window shows how much has gone.
