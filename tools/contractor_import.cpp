@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <array>
@@ -110,19 +111,18 @@ QString storable(const QString& value)
     return out;
 }
 
-// A code or count of at most `digits` digits: 0 when blank, nothing when it is anything but
-// digits (a sign, letters) or longer.
+// A code or count of at most `digits` digits (a fraction of zeros, "14.00", may follow): 0 when
+// blank, nothing when it holds anything else (a sign, letters, a fraction) or is longer.
 std::optional<double> wholeNumber(const QString& text, int digits)
 {
+    static const QRegularExpression number(QStringLiteral("^([0-9]+)(?:[.,]0*)?$"));
     const QString t = text.trimmed();
     if (t.isEmpty())
         return 0.0;
-    if (t.size() > digits)
+    const QRegularExpressionMatch m = number.match(t);
+    if (!m.hasMatch() || m.capturedLength(1) > digits)
         return std::nullopt;
-    for (QChar c : t)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    return t.toDouble();
+    return m.captured(1).toDouble();
 }
 
 QString badNumber(const QString& what, const QString& text)

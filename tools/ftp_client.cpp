@@ -3,9 +3,12 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/suite_launchers.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -52,6 +55,46 @@ QByteArray urlPath(const QString& path)
     return out;
 }
 
+// An amount of bytes as the user reads it ("850 B", "12,4 kB", "3,1 MB").
+QString amount(curl_off_t bytes)
+{
+    const QLocale pl(QLocale::Polish, QLocale::Poland);
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1024 * 1024)
+        return pl.toString(static_cast<double>(bytes) / 1024.0, 'f', 1) + QStringLiteral(" kB");
+    return pl.toString(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
+// What a request shows while it runs. libcurl calls in at least once a second, bytes moving
+// or not: the program's windows are redrawn meanwhile (the user's input waits), and a transfer
+// that has gone on for a while shows the wait text with the amount moved so far.
+struct Progress {
+    QString what; // the wait text of a transfer; empty: nothing is shown
+    QElapsedTimer since;
+    qint64 shownAt = -1;
+
+    Progress() { since.start(); }
+};
+
+int onProgress(void* data, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
+{
+    auto* p = static_cast<Progress*>(data);
+    const qint64 now = p->since.elapsed();
+    if (!p->what.isEmpty() && now >= 500 && (p->shownAt < 0 || now - p->shownAt >= 250)) {
+        p->shownAt = now;
+        const curl_off_t total = downTotal > 0 ? downTotal : upTotal;
+        const curl_off_t moved = downNow > 0 ? downNow : upNow;
+        QString text = p->what + QStringLiteral("\nprzesłano ") + amount(moved);
+        if (total > 0)
+            text += QStringLiteral(" z ") + amount(total);
+        dialogs().wait(text);
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return 0;
+}
+
 // The connection settings every request shares; the strings must outlive the handle's use.
 struct Login {
     QByteArray host;
@@ -64,7 +107,8 @@ struct Login {
     }
     bool usable() const { return !host.isEmpty() && !host.contains('/') && !host.contains('@'); }
 
-    void apply(CURL* c, const QByteArray& url) const
+    // `progress` must outlive the request; nullptr: the login's own, which shows nothing.
+    void apply(CURL* c, const QByteArray& url, Progress* progress = nullptr) const
     {
         curl_easy_reset(c);
         curl_easy_setopt(c, CURLOPT_URL, url.constData());
@@ -72,12 +116,24 @@ struct Login {
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
         curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
+        // No limit on the whole time: a long transfer runs as long as bytes keep moving. It
+        // ends when nothing moves (below 1 byte a second) or the server does not answer, for
+        // the stall time.
+        const FtpLimits& limits = ftpLimits();
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectSeconds));
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallSeconds));
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.stallSeconds));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, progress ? progress : &m_quiet);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     }
     QByteArray url(const QString& path = QString()) const { return "ftp://" + host + "/" + urlPath(path); }
+
+private:
+    mutable Progress m_quiet;
 };
 
 bool connectionFailure(CURLcode code)
@@ -132,12 +188,16 @@ CURLcode probe(CURL* c, const Login& login, const QString& folder = QString())
 }
 
 // Fetches `remote` into `local` whole: the file is replaced only when the transfer succeeded.
-CURLcode fetch(CURL* c, const Login& login, const QString& remote, const QString& local, int type)
+// `shown`: the wait text of the transfer, with its progress added.
+CURLcode fetch(CURL* c, const Login& login, const QString& remote, const QString& local, int type,
+               const QString& shown = QString())
 {
     QSaveFile file(local);
     if (!file.open(QIODevice::WriteOnly))
         return CURLE_WRITE_ERROR;
-    login.apply(c, login.url(remote));
+    Progress progress;
+    progress.what = shown;
+    login.apply(c, login.url(remote), &progress);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, type == kFtpText ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &toFile);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
@@ -209,6 +269,41 @@ std::vector<Entry> parseMlsd(const QByteArray& listing)
     return out;
 }
 
+// The lines of a LIST listing, for servers without MLSD: the Unix form ("drwxr-xr-x 2 o g
+// 4096 Jan 01 12:00 name", the group may be missing) and the DOS form ("01-31-24 10:15AM
+// <DIR> name", or a size in place of <DIR>). Other lines (a "total" line) are passed over.
+std::vector<Entry> parseList(const QByteArray& listing)
+{
+    static const QRegularExpression unix(QStringLiteral(
+        R"(^([-dlbcps])\S{9}\S*\s+\d+\s+\S+\s+(?:\S+\s+)?(\d+)\s+\w{3}\s+\d{1,2}\s+(?:\d{1,2}:\d{2}|\d{4})\s(.+)$)"));
+    static const QRegularExpression dos(
+        QStringLiteral(R"(^\d{2}-\d{2}-\d{2,4}\s+\d{1,2}:\d{2}\s*[AaPp][Mm]?\s+(<DIR>|\d+)\s+(.+)$)"));
+    std::vector<Entry> out;
+    for (const QByteArray& raw : listing.split('\n')) {
+        const QString line = QString::fromUtf8(raw.endsWith('\r') ? raw.chopped(1) : raw);
+        Entry e;
+        if (const QRegularExpressionMatch m = unix.match(line); m.hasMatch()) {
+            e.folder = m.captured(1) == QStringLiteral("d");
+            e.size = m.captured(2).toDouble();
+            e.name = m.captured(3).trimmed();
+            if (m.captured(1) == QStringLiteral("l") && e.name.contains(QStringLiteral(" -> ")))
+                e.name = e.name.left(e.name.indexOf(QStringLiteral(" -> ")));
+        } else if (const QRegularExpressionMatch d = dos.match(line); d.hasMatch()) {
+            e.folder = d.captured(1) == QStringLiteral("<DIR>");
+            e.size = e.folder ? 0 : d.captured(1).toDouble();
+            e.name = d.captured(2).trimmed();
+        } else {
+            continue;
+        }
+        if (e.name.isEmpty() || hostile(e.name) || e.name.contains(u'/'))
+            continue;
+        e.self = e.name == QStringLiteral(".") || e.name == QStringLiteral("..");
+        e.folder = e.folder || e.self;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
 } // namespace
 
 bool FtpGet(const QString& host, const QString& user, const QString& password, const QString& remote,
@@ -226,8 +321,9 @@ bool FtpGet(const QString& host, const QString& user, const QString& password, c
         dialogs().message(QStringLiteral("Brak połączenia z serwerem: ") + host.trimmed(), kTitle, 0, 4000);
         return false;
     }
-    dialogs().wait(QStringLiteral("Transfer pliku: ") + r + QStringLiteral(" do: ") + l + QStringLiteral("..."));
-    const bool ok = !r.isEmpty() && !l.isEmpty() && !hostile(r) && fetch(curl.get(), login, r, l, type) == CURLE_OK;
+    const QString shown = QStringLiteral("Transfer pliku: ") + r + QStringLiteral(" do: ") + l + QStringLiteral("...");
+    dialogs().wait(shown);
+    const bool ok = !r.isEmpty() && !l.isEmpty() && !hostile(r) && fetch(curl.get(), login, r, l, type, shown) == CURLE_OK;
     dialogs().waitClear();
     if (ok)
         dialogs().wait(QStringLiteral("Gotowe..."), 1000);
@@ -267,8 +363,10 @@ bool FtpPut(const QString& host, const QString& user, const QString& password, c
     CurlPtr curl = newHandle();
     if (!curl)
         return false;
-    dialogs().wait(QStringLiteral("transfer danych, czekaj...."));
-    login.apply(curl.get(), login.url(r));
+    Progress progress;
+    progress.what = QStringLiteral("transfer danych, czekaj....");
+    dialogs().wait(progress.what);
+    login.apply(curl.get(), login.url(r), &progress);
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_TRANSFERTEXT, type == kFtpText ? 1L : 0L);
     curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, &fromFile);
@@ -325,20 +423,33 @@ struct TftpDir::Impl {
     QRegularExpression mask;
     CurlPtr curl;
 
-    // The entries of `path` (relative to the login folder), or nothing when it cannot be listed.
+    bool listOnly = false; // the server has no MLSD: LIST from now on
+
+    // The entries of `path` (relative to the login folder), or nothing when it cannot be
+    // listed: by MLSD, else by LIST.
     std::optional<std::vector<Entry>> list(const QString& path)
     {
         QString p = path;
         if (!p.isEmpty() && !p.endsWith(u'/'))
             p += u'/';
-        QByteArray listing;
-        login.apply(curl.get(), login.url(p));
-        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "MLSD");
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &toBuffer);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
-        if (curl_easy_perform(curl.get()) != CURLE_OK)
+        const auto request = [&](const char* verb) -> std::optional<QByteArray> {
+            QByteArray listing;
+            login.apply(curl.get(), login.url(p));
+            curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, verb);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &toBuffer);
+            curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &listing);
+            if (curl_easy_perform(curl.get()) != CURLE_OK)
+                return std::nullopt;
+            return listing;
+        };
+        if (!listOnly)
+            if (const std::optional<QByteArray> listing = request("MLSD"))
+                return parseMlsd(*listing);
+        const std::optional<QByteArray> listing = request("LIST");
+        if (!listing)
             return std::nullopt;
-        return parseMlsd(listing);
+        listOnly = true;
+        return parseList(*listing);
     }
 };
 
@@ -441,6 +552,12 @@ TftpDir::Download TftpDir::downloads(const QString& remote, const QString& local
         return out;
     out.llsuccess = fetch(d->curl.get(), d->login, r, target, kFtpText) == CURLE_OK;
     return out;
+}
+
+FtpLimits& ftpLimits()
+{
+    static FtpLimits limits;
+    return limits;
 }
 
 void installFtpHooks()

@@ -13,6 +13,16 @@
 
 namespace zep {
 
+// How long a request waits. There is no limit on a transfer's whole time: it is ended when
+// no byte moves (below 1 byte a second) and the server does not answer for `stallSeconds`.
+// Meanwhile the program's windows are redrawn, and a transfer that lasts shows the amount
+// moved in its wait window. (Tests shorten the times.)
+struct FtpLimits {
+    int connectSeconds = 20;
+    int stallSeconds = 30;
+};
+FtpLimits& ftpLimits();
+
 // Transfer types as the suite numbers them.
 inline constexpr int kFtpText = 1;
 inline constexpr int kFtpBinary = 2;
@@ -37,7 +47,8 @@ bool FptDelete(const QString& host, const QString& user, const QString& password
 bool FtpCreateDir(const QString& host, const QString& user, const QString& password, const QString& folder);
 
 // A listing of a remote folder into the cursor `csResult` of a session, over a connection that
-// the object holds from creation to destruction.
+// the object holds from creation to destruction. The listing asks for MLSD and falls back to
+// LIST (Unix or DOS lines) on a server without it.
 //
 // csResult: FPATH C(250) the entry's path relative to the listed folder ("sub/a.txt"),
 // FILEATTR I (16 for a folder, 0 for a file), FILECOUNT I and DIRCOUNT I (for the listed

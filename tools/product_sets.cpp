@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <vector>
 
@@ -44,7 +43,8 @@ void counter(const QString& name, double delta)
 
 QString barImageFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("zep_doks"));
+    const QString start = textOr(QStringLiteral("cur_dir")).trimmed();
+    return QDir(start.isEmpty() ? QDir::currentPath() : start).filePath(QStringLiteral("doks"));
 }
 
 void def_k_tch(double index, double sets, const QString& images)

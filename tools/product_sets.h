@@ -13,11 +13,12 @@ namespace zep {
 // Appends the members of set `index` to `K_TCH` (running number, catalogue data, quantities
 // for `sets` sets, the internal code "9999" + the member's number in 8 digits); with `images`
 // "YES" gives every line of `K_TCH` its EAN-13 code, bar pattern and a bar image, written
-// into the user's temporary folder. Nothing happens when `K_TCH` is not open. The selected
-// work area is given back.
+// into the folder `doks` of the start folder (created when missing). Nothing happens when
+// `K_TCH` is not open. The selected work area is given back.
 void def_k_tch(double index, double sets, const QString& images = QStringLiteral("YES"));
 
-// The folder of the bar images of def_k_tch.
+// The folder of the bar images of def_k_tch: `doks` in the start folder `cur_dir` (the current
+// folder while none is set).
 QString barImageFolder();
 
 // Appends to `ZMN_TMP` the replacements of `code` and theirs, depth first, at most ten levels

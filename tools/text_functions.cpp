@@ -6,6 +6,7 @@
 #include "shared/lib/polish.h"
 #include "shared/lib/rounding.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace zep {
@@ -182,21 +185,34 @@ void decl()
 
 QString TestPort(const QString& port)
 {
+    const auto error = [](int number) {
+        return QStringLiteral("Error ") + QString::number(number) + QStringLiteral(". ") + GetErrorMessage(number);
+    };
     QString device = port.trimmed();
-    // COM1 is the first serial port; a path names a device as it is.
+    // COM1 is the first serial port; otherwise only a serial device of /dev is named (ttyS0,
+    // ttyUSB0, ttyACM0 ...), never another file, a console or a pseudo-terminal.
     if (device.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
         bool ok = false;
         const int n = device.mid(3).toInt(&ok);
-        if (ok && n > 0)
-            device = QStringLiteral("/dev/ttyS%1").arg(n - 1);
+        if (!ok || n <= 0)
+            return error(ENOENT);
+        device = QStringLiteral("/dev/ttyS%1").arg(n - 1);
     }
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        return QStringLiteral("Error ") + QString::number(error) + QStringLiteral(". ") + GetErrorMessage(error);
-    }
+    static const QRegularExpression serialName(QStringLiteral("^/dev/tty[A-Z][A-Za-z]*[0-9]+$"));
+    if (!serialName.match(device).hasMatch())
+        return error(ENOTTY);
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return error(errno);
+    struct stat info {};
+    termios settings {};
+    int refused = 0;
+    if (::fstat(fd, &info) != 0)
+        refused = errno;
+    else if (!S_ISCHR(info.st_mode) || ::tcgetattr(fd, &settings) != 0)
+        refused = ENOTTY;
     ::close(fd);
-    return QStringLiteral("Ok");
+    return refused ? error(refused) : QStringLiteral("Ok");
 }
 
 QString GetErrorMessage(int error)

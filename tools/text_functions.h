@@ -47,8 +47,10 @@ QString deszyfr_c(const QString& digits, int length);
 
 // Nothing to prepare here: the serial-port test below calls the system directly.
 void decl();
-// "Ok" when the serial port (COM1 ... or a device path) can be opened, else "Error ", the
-// system's error number, ". " and its message.
+// "Ok" when the serial port can be opened, else "Error ", the system's error number, ". " and
+// its message. The port is COM1 ... (the system's ttyS0 ...) or a serial device of /dev such as
+// /dev/ttyUSB0; any other name or file, or a device that is no serial line, is refused with the
+// error of a device that is not a terminal.
 QString TestPort(const QString& port);
 // The system's message for an error number, at most 500 characters; "[]" when it has none.
 QString GetErrorMessage(int error);

@@ -96,7 +96,12 @@ void tak_nie::onOk()
 {
     if (!checkPassPhrase(m_phrase->text(), m_hash)) {
         m_wrong->setText(QStringLiteral("Hasło jest błędne - wpisz je ponownie albo wybierz \"Rezygnacja\"."));
-        m_wrong->show();
+        if (!m_wrong->isVisible()) {
+            m_wrong->show();
+            // The dialog grows by the line, the texts above keep their room.
+            resize(width(), height() + m_wrong->heightForWidth(m_wrong->width() > 0 ? m_wrong->width() : width())
+                                + layout()->spacing());
+        }
         m_phrase->selectAll();
         m_phrase->setFocus();
         return;

@@ -119,7 +119,19 @@ TEST(TextFunctions, Table)
         EXPECT_EQ(deszyfr_c(s, 6), t.leftJustified(6, QChar(0)).replace(QChar(0), QChar(0)));
     }
     EXPECT_NE(szyfr_c(QStringLiteral("aa"), 2).left(4), szyfr_c(QStringLiteral("aa"), 2).mid(4));
-    EXPECT_TRUE(TestPort(QStringLiteral("COM99")).startsWith(QStringLiteral("Error 2. ")));
+    // Only serial devices: no other file or device, whatever its name.
+    const QString notSerial = QStringLiteral("Error %1. ").arg(ENOTTY);
+    for (const auto& [port, answer] : std::vector<std::pair<const char*, QString>>{
+             {"COM99", QStringLiteral("Error 2. ")},
+             {"COMx", QStringLiteral("Error 2. ")},
+             {"/dev/ttyS99", QStringLiteral("Error 2. ")},
+             {"/etc/hostname", notSerial},
+             {"/dev/null", notSerial},
+             {"/dev/tty", notSerial},
+             {"/dev/pts/0", notSerial},
+             {"/dev/ttyS0/../../etc/hostname", notSerial},
+             {"hostname", notSerial}})
+        EXPECT_TRUE(TestPort(QString::fromLatin1(port)).startsWith(answer)) << port << " " << TestPort(QString::fromLatin1(port)).toStdString();
     EXPECT_EQ(GetErrorMessage(2), QString::fromLocal8Bit(std::strerror(2)));
 }
 
@@ -293,13 +305,17 @@ TEST_F(Tools, ProductSetsAndReplacements)
     ASSERT_TRUE(k.goBottom());
     EXPECT_EQ(numberOf(k, "ILOSC"), 6);
     guiApp();
+    // The images go to "doks" in the start folder, not among the data of the current folder.
+    const QString start = dir.filePath(QStringLiteral("start"));
+    ASSERT_TRUE(QDir().mkpath(start));
+    pub().declare("cur_dir", start);
     def_k_tch(901, 1); // no members: images for the lines already there
     ASSERT_TRUE(k.goTop());
     EXPECT_EQ(trimmedOf(k, "KOD"), QStringLiteral("9999000012346"));
     EXPECT_EQ(trimmedOf(k, "BARS").size(), 95);
     const QString pic = trimmedOf(k, "PIC_NAME");
-    EXPECT_TRUE(pic.startsWith(barImageFolder()));
-    EXPECT_FALSE(pic.startsWith(dir.path()));
+    EXPECT_EQ(barImageFolder(), start + QStringLiteral("/doks"));
+    EXPECT_EQ(pic, start + QStringLiteral("/doks/tmp_9999000012346.jpg"));
     EXPECT_TRUE(QImage(pic).width() > 0);
 
     // A -> B -> C -> A: depths 1, 2 and 3, and the walk ends.
@@ -682,6 +698,8 @@ TEST_F(ContractorImport, NoInputCrashesItOrStoresWhatIsNoContractor)
     kov(QStringLiteral("B2.KOV"), {"12a", "Litera"});
     kov(QStringLiteral("B3.KOV"), {"1234567", "Za długi"});
     kov(QStringLiteral("B4.KOV"), {"45", "Płatnik", "", "", "", "", "", "", "", "", "-3"});
+    kov(QStringLiteral("B6.KOV"), {"12.5", "Ułamek"});
+    kov(QStringLiteral("N0005.KOV"), {"000047", "Zera", "", "", "", "", "", "", "", "", "12", "14.00"});
     file(QStringLiteral("B0005.XML"), "<TYP>16</TYP>\n<AKRONIM>K-0001</AKRONIM>\n<NAZWA1>Minus</NAZWA1>\n");
 
     const QString refused = imp_kov();
@@ -693,8 +711,11 @@ TEST_F(ContractorImport, NoInputCrashesItOrStoresWhatIsNoContractor)
     EXPECT_EQ(field("NAZWA"), QString(80, u'z'));
     ASSERT_TRUE(find(44));
     EXPECT_EQ(field("NAZWA"), QStringLiteral("AlaOla"));
-    EXPECT_EQ(count(), 4u);
-    for (const char* bad : {"B1.KOV", "B2.KOV", "B3.KOV", "B4.KOV", "B0005.XML"}) {
+    ASSERT_TRUE(find(47));
+    EXPECT_EQ(numberOf(at("ODB"), "PLATNIK"), 12);
+    EXPECT_EQ(numberOf(at("ODB"), "TERMIN"), 14);
+    EXPECT_EQ(count(), 5u);
+    for (const char* bad : {"B1.KOV", "B2.KOV", "B3.KOV", "B4.KOV", "B6.KOV", "B0005.XML"}) {
         SCOPED_TRACE(bad);
         const QString name = QString::fromLatin1(bad);
         EXPECT_TRUE(refused.contains(name + QStringLiteral(": "))) << refused.toStdString();

@@ -37,6 +37,34 @@ bool askCommandPhrase()
     return tak_nie(QStringLiteral("Obsługa wiersza polecenia"), hash);
 }
 
+CommandWindowParts buildCommandWindow(QWidget* window, QWidget* commandBox, CommandLanguage::Opener opener)
+{
+    CommandWindowParts parts;
+    parts.log = new QPlainTextEdit(window);
+    parts.log->setObjectName(QStringLiteral("line_old"));
+    parts.log->setReadOnly(true);
+    parts.log->setFont(QFont(QStringLiteral("Monospace")));
+    parts.run = new QPushButton(QStringLiteral("Wykonaj"), window);
+    parts.run->setObjectName(QStringLiteral("bt_ok"));
+    parts.run->setDefault(true);
+    parts.end = new QPushButton(QStringLiteral("Koniec"), window);
+    parts.end->setObjectName(QStringLiteral("bt_end"));
+    parts.end->setAutoDefault(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(commandBox, 1);
+    top->addWidget(parts.run);
+    top->addWidget(parts.end);
+    auto* layout = new QVBoxLayout(window);
+    layout->addLayout(top);
+    layout->addWidget(parts.log, 1);
+    if (!opener)
+        opener = [](const QString& table, const QString& alias) {
+            return SharedTables().open_file(table, alias, QString());
+        };
+    parts.language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
+    return parts;
+}
+
 void runLogged(CommandLanguage& language, QPlainTextEdit* log, const QString& line)
 {
     log->appendPlainText(line);
@@ -55,33 +83,13 @@ com_line::com_line(QWidget* parent, CommandLanguage::Opener opener) : ZepWindow(
     m_line->setObjectName(QStringLiteral("pole_line"));
     m_line->setEditable(true);
     m_line->setInsertPolicy(QComboBox::NoInsert);
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("line_old"));
-    m_log->setReadOnly(true);
-    m_log->setFont(QFont(QStringLiteral("Monospace")));
-    auto* run = new QPushButton(QStringLiteral("Wykonaj"), this);
-    run->setObjectName(QStringLiteral("bt_ok"));
-    run->setDefault(true);
-    auto* end = new QPushButton(QStringLiteral("Koniec"), this);
-    end->setObjectName(QStringLiteral("bt_end"));
-    connect(run, &QPushButton::clicked, this, &com_line::execute);
-    connect(end, &QPushButton::clicked, this, &com_line::closeNow);
+    CommandWindowParts parts = buildCommandWindow(this, m_line, std::move(opener));
+    m_log = parts.log;
+    m_language = std::move(parts.language);
+    connect(parts.run, &QPushButton::clicked, this, &com_line::execute);
+    connect(parts.end, &QPushButton::clicked, this, &com_line::closeNow);
     connect(m_line->lineEdit(), &QLineEdit::returnPressed, this, &com_line::execute);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_line, 1);
-    buttons->addWidget(run);
-    buttons->addWidget(end);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(buttons);
-    layout->addWidget(m_log, 1);
     resize(760, 460);
-
-    if (!opener)
-        opener = [](const QString& table, const QString& alias) {
-            return SharedTables().open_file(table, alias, QString());
-        };
-    m_language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
 
     if (!askCommandPhrase())
         m_marker = QStringLiteral("END");

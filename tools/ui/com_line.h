@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace zep {
 
@@ -22,6 +23,18 @@ bool askCommandPhrase();
 // Writes the line into the log, a line break before it, then runs it and writes its result
 // (a failure marked "*** ").
 void runLogged(CommandLanguage& language, QPlainTextEdit* log, const QString& line);
+
+// What both forms of the command window are made of: above, the command box with the buttons
+// "Wykonaj" (`bt_ok`, the default) and "Koniec" (`bt_end`); below, the read-only log `line_old`;
+// and the command language over the program's work areas, whose USE opens with `opener` (a
+// table of the data folder's container when empty). The caller connects the buttons.
+struct CommandWindowParts {
+    QPlainTextEdit* log = nullptr;
+    QPushButton* run = nullptr;
+    QPushButton* end = nullptr;
+    std::unique_ptr<CommandLanguage> language;
+};
+CommandWindowParts buildCommandWindow(QWidget* window, QWidget* commandBox, CommandLanguage::Opener opener);
 
 // "Wiersz poleceń": executes lines of the command language (tools/command_line.h) over the
 // program's work areas, each line and its result in the log `line_old`, the lines executed in

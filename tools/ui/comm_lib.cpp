@@ -3,9 +3,7 @@
 #include "tools/ui/com_line.h"
 
 #include "shared/lib/table_access.h"
-#include "shell/open_all.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,33 +91,13 @@ comm_line::comm_line(QWidget* parent, CommandLanguage::Opener opener) : maly_for
 
     m_line = new QLineEdit(this);
     m_line->setObjectName(QStringLiteral("pole_line"));
-    m_log = new QPlainTextEdit(this);
-    m_log->setObjectName(QStringLiteral("line_old"));
-    m_log->setReadOnly(true);
-    m_log->setFont(QFont(QStringLiteral("Monospace")));
-    auto* run = new QPushButton(QStringLiteral("Wykonaj"), this);
-    run->setObjectName(QStringLiteral("bt_ok"));
-    run->setDefault(true);
-    auto* end = new QPushButton(QStringLiteral("Koniec"), this);
-    end->setObjectName(QStringLiteral("bt_end"));
-    end->setAutoDefault(false);
-    connect(run, &QPushButton::clicked, this, &comm_line::execute);
-    connect(end, &QPushButton::clicked, this, &comm_line::closeNow);
+    CommandWindowParts parts = buildCommandWindow(this, m_line, std::move(opener));
+    m_log = parts.log;
+    m_language = std::move(parts.language);
+    connect(parts.run, &QPushButton::clicked, this, &comm_line::execute);
+    connect(parts.end, &QPushButton::clicked, this, &comm_line::closeNow);
     connect(m_line, &QLineEdit::returnPressed, this, &comm_line::execute);
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_line, 1);
-    top->addWidget(run);
-    top->addWidget(end);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_log, 1);
     resize(700, 400);
-
-    if (!opener)
-        opener = [](const QString& table, const QString& alias) {
-            return SharedTables().open_file(table, alias, QString());
-        };
-    m_language = std::make_unique<CommandLanguage>(workAreas(), std::move(opener));
     if (!askCommandPhrase())
         m_marker = QStringLiteral("END");
 }
