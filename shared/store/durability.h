@@ -44,3 +44,11 @@
 //   Crash before that first rename: the old files stand, and the next writable open removes
 //   the .pack files. Crash after it: the next open of the table finishes the renames, so
 //   table, memo and index are always the three of before or the three of after.
+//
+// Tail past the count: every writer puts a record's bytes down before the count that reports
+// it (a shared append under the header lock, an exclusive flush before the header), so bytes
+// past the count are a record a killed writer never reported written. A writable open that
+// is the only one of its process takes the header lock (a shared one; exclusive needs none),
+// reads the count afresh and cuts the file back to the counted records with the end-of-file
+// mark after them. While another process holds the header or the file lock a writer may be
+// between record and count: the tail is then left to a later open.

@@ -195,6 +195,9 @@ private:
     Table() = default;
     Status load(bool writeAllowed);
     Result<std::uint32_t> countFromSize();
+    // A writable open: bytes past the header's count (a record a writer was killed before
+    // counting, never reported written) are cut off and the end-of-file mark put back.
+    Status dropUnreportedTail();
     static Status finishPack(FileSystem& fs, const std::string& path);
     static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -105,12 +107,27 @@ Status writeRecord(Cursor& c, int kod)
     return s;
 }
 
+// Bytes past the header's count beyond the end-of-file mark; empty when there are none.
+std::string tailPastCount(const std::string& path, Table& t)
+{
+    Result<std::uint32_t> count = t.recordCount();
+    if (!count)
+        return count.status().message();
+    const std::uintmax_t end = t.headerLength() + std::uintmax_t(*count) * t.recordLength();
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    if (size > end + 1)
+        return std::to_string(size - end) + " bytes past the count of " + std::to_string(*count);
+    return {};
+}
+
 // What a check found wrong; empty when the table is sound.
 std::string check(const std::string& path, const std::set<int>& reported, bool mayHaveMore)
 {
     auto t = openIndexed(path, false);
     if (!t)
         return "the table does not open";
+    if (const std::string tail = tailPastCount(path, *t); !tail.empty())
+        return tail;
     Cursor c(t);
     c.setShowDeleted(true);
     std::map<int, std::uint32_t> recnoOf;
@@ -371,6 +388,87 @@ TEST(Crash, PackKilledAtRandomMomentsIsAllOrNothing)
         t.reset();
         const std::string wrong = check(path, *count == 600 ? all : kept, false);
         ASSERT_EQ(wrong, "");
+    }
+}
+
+// A writer killed after writing a record and before counting it: the next writable open
+// drops the record (never reported written) and puts the end-of-file mark back; a read-only
+// open, or one while another process holds the header (a writer at work), leaves the file.
+TEST(Crash, ARecordPastTheCountIsDroppedByTheNextWritableOpen)
+{
+    struct Case {
+        const char* what;
+        OpenOptions options;
+        bool heldElsewhere;
+        bool cut;
+    };
+    const Case cases[] = {{"exclusive", {true, false}, false, true},
+                          {"shared", {false, false}, false, true},
+                          {"read-only", {false, true}, false, false},
+                          {"shared while another process holds the header", {false, false}, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const std::string path = makeTable(dir);
+        std::uintmax_t counted = 0;
+        std::uint32_t recordLength = 0;
+        {
+            auto t = openIndexed(path, false);
+            ASSERT_TRUE(t);
+            Cursor c(t);
+            for (int kod : {1, 2})
+                ASSERT_TRUE(writeRecord(c, kod));
+            counted = t->headerLength() + 2u * t->recordLength();
+            recordLength = t->recordLength();
+        }
+        int toChild[2], toParent[2];
+        pid_t holder = -1;
+        if (k.heldElsewhere) {
+            ASSERT_EQ(::pipe(toChild), 0);
+            ASSERT_EQ(::pipe(toParent), 0);
+            holder = ::fork();
+            if (holder == 0) {
+                auto t = Table::open(path);
+                char c = t && (*t)->lockFile() ? 'L' : 'E';
+                (void)!::write(toParent[1], &c, 1);
+                (void)!::read(toChild[0], &c, 1);
+                ::_exit(0);
+            }
+            char got = 0;
+            ASSERT_EQ(::read(toParent[0], &got, 1), 1);
+            ASSERT_EQ(got, 'L');
+        }
+        {
+            // The third record's bytes and its mark, the count still 2 (while held elsewhere: the
+            // other process is writing them).
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(counted));
+            const std::string record = " " + std::string(recordLength - 1, '7') + "\x1A";
+            f.write(record.data(), std::streamsize(record.size()));
+        }
+        {
+            auto t = Table::open(path, k.options);
+            ASSERT_TRUE(t) << t.status().message();
+            EXPECT_EQ(*(*t)->recordCount(), 2u);
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), k.cut ? counted + 1 : counted + recordLength + 1);
+        if (holder > 0) {
+            (void)!::write(toChild[1], "G", 1);
+            ::waitpid(holder, nullptr, 0);
+            for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+                ::close(fd);
+        }
+        // The next writable open alone with the table cuts it; an append then writes record 3
+        // with the mark after it.
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(std::filesystem::file_size(path), counted + 1);
+        Cursor c(t);
+        ASSERT_TRUE(writeRecord(c, 3));
+        EXPECT_EQ(check(path, {1, 2, 3}, false), "");
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(counted + recordLength));
+        EXPECT_EQ(in.get(), 0x1A);
     }
 }
 
