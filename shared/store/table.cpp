@@ -1,4 +1,5 @@
 #include "shared/store/table.h"
+#include "shared/store/replace_set.h"
 
 #include <algorithm>
 #include <cctype>
@@ -226,6 +227,16 @@ Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions 
         s = t->dropUnreportedTail();
         if (!s)
             return s;
+        // A replacement of rows cut short (replace_set.h) is finished or undone while no one
+        // else holds the table; held elsewhere it is left to a later open.
+        if (t->m_fs->exists(replacementMark(path))) {
+            const bool held = options.exclusive || t->lockFile();
+            if (held) {
+                (void)settleReplacement(*t, *t->m_fs);
+                if (!options.exclusive)
+                    (void)t->unlockFile();
+            }
+        }
     }
     t->m_loaded = true;
     return t;

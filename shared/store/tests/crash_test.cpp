@@ -24,6 +24,7 @@
 #include "shared/store/cdx_index.h"
 #include "shared/store/cursor.h"
 #include "shared/store/faulty_fs.h"
+#include "shared/store/replace_set.h"
 #include "shared/store/table.h"
 #include "shared/store/tests/test_dir.h"
 
@@ -469,6 +470,147 @@ TEST(Crash, ARecordPastTheCountIsDroppedByTheNextWritableOpen)
         std::ifstream in(path, std::ios::binary);
         in.seekg(std::streamoff(counted + recordLength));
         EXPECT_EQ(in.get(), 0x1A);
+    }
+}
+
+// ---------------------------------------------------------------- rows replaced together
+
+// Two tables (in two folders) with rows 1..100; the replacement gives them rows 1001..1400.
+class Replacement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const std::string& path : paths) {
+            auto t = openIndexed(path, false);
+            ASSERT_TRUE(t);
+            Cursor c(t);
+            for (int kod = 1; kod <= 100; ++kod)
+                ASSERT_TRUE(c.appendBlank() && c.replace("KOD", kod) && c.replace("NAZWA", name(kod, false)));
+        }
+    }
+    static std::vector<std::vector<std::pair<int, Value>>> newRows(double firstKod = 1001)
+    {
+        std::vector<std::vector<std::pair<int, Value>>> rows;
+        for (int k = 0; k < 400; ++k)
+            rows.push_back({{0, Value(firstKod + k)}, {1, Value(name(1001 + k, true))}});
+        return rows;
+    }
+    // Replaces both tables' rows, each table held under its file lock.
+    using Rows = std::vector<std::vector<std::pair<int, Value>>>;
+    Status replaceBoth(const std::function<Status()>& beforeCommit = {}, const Rows& first = newRows(),
+                       const Rows& second = newRows())
+    {
+        std::vector<RowReplacement> set;
+        for (const std::string& path : paths) {
+            auto t = openIndexed(path, false);
+            if (!t || !t->lockFile())
+                return Status(Code::FileLocked, "not held");
+            set.push_back({t, set.empty() ? first : second});
+        }
+        return replaceRowsTogether(set, beforeCommit);
+    }
+    // The numbers of a table's visible rows (the open settles what a crash left), and whether
+    // every one seeks to its record by tag 1.
+    std::set<int> visible(const std::string& path)
+    {
+        auto t = openIndexed(path, false);
+        EXPECT_TRUE(t);
+        std::set<int> out;
+        if (!t)
+            return out;
+        Cursor c(t);
+        for (Status s = c.goTop(); s && !c.eof(); s = c.skip())
+            out.insert(int(c.get("KOD")->number()));
+        EXPECT_TRUE(c.setOrder(1));
+        for (int kod : out) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%8d", kod);
+            Result<bool> found = c.seek(key, true);
+            EXPECT_TRUE(found && *found) << kod;
+        }
+        return out;
+    }
+    static std::set<int> range(int from, int to)
+    {
+        std::set<int> out;
+        for (int k = from; k <= to; ++k)
+            out.insert(k);
+        return out;
+    }
+    bool marksLeft() const
+    {
+        return std::filesystem::exists(replacementMark(paths[0])) || std::filesystem::exists(replacementMark(paths[1]));
+    }
+
+    TempDir firstDir, secondDir;
+    const std::vector<std::string> paths{makeTable(firstDir), makeTable(secondDir)};
+};
+
+TEST_F(Replacement, AValueThatDoesNotFitOrAFailingStepBeforeTheCommitChangesNothing)
+{
+    std::vector<std::vector<std::pair<int, Value>>> rows = newRows();
+    rows[2][0].second = Value(1e15); // KOD is N8
+    const Status s = replaceBoth({}, newRows(), rows);
+    EXPECT_EQ(s.code(), Code::NumericOverflow);
+    EXPECT_NE(s.message().find(paths[1]), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("row 3, field KOD"), std::string::npos) << s.message();
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1, 100));
+    EXPECT_FALSE(marksLeft());
+
+    // The caller's own step fails after the rows are in: they stay hidden.
+    EXPECT_FALSE(replaceBoth([] { return Status(Code::WriteFailed, "settings"); }));
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1, 100));
+    EXPECT_FALSE(marksLeft());
+
+    ASSERT_TRUE(replaceBoth());
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1001, 1400));
+    EXPECT_FALSE(marksLeft());
+}
+
+// A writer killed at random moments of the replacement: the next writable open of each table
+// leaves both with their old rows or both with the new ones, and no mark behind.
+TEST_F(Replacement, KilledAtRandomMomentsBothTablesKeepTheirOldRowsOrBothTakeTheNew)
+{
+    const auto oldRows = [] {
+        std::vector<std::vector<std::pair<int, Value>>> rows;
+        for (int kod = 1; kod <= 100; ++kod)
+            rows.push_back({{0, Value(double(kod))}, {1, Value(name(kod, false))}});
+        return rows;
+    };
+    // How long a whole replacement takes here sets the span of the kills.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(replaceBoth());
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+
+    std::mt19937 rng(17);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // Each round starts from rows 1..100 in the first table and 1..100 in the second.
+        if (visible(paths[0]) != range(1, 100)) {
+            ASSERT_TRUE(replaceBoth({}, oldRows(), oldRows()));
+        }
+        ASSERT_EQ(visible(paths[1]), range(1, 100));
+        const std::set<int> before0 = range(1, 100);
+        const std::set<int> before1 = range(1, 100);
+        runAndKill(
+            [&](const std::function<void(int)>& done) {
+                if (!replaceBoth())
+                    ::_exit(2);
+                done(1);
+                for (;;)
+                    ::pause();
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<long>(0, whole.count() * 5 / 4)(rng)));
+        const std::set<int> after0 = visible(paths[0]);
+        const std::set<int> after1 = visible(paths[1]);
+        const bool old = after0 == before0 && after1 == before1;
+        const bool taken = after0 == range(1001, 1400) && after1 == range(1001, 1400);
+        EXPECT_TRUE(old || taken) << after0.size() << " and " << after1.size() << " rows";
+        EXPECT_FALSE(marksLeft());
     }
 }
 
