@@ -37,6 +37,9 @@ Status writeWhole(FileSystem& fs, const std::string& path, const std::string& te
     return s;
 }
 
+// Marks and commit files are a few lines; anything longer is not one of ours.
+constexpr std::uint64_t kMostBytes = 64 * 1024;
+
 Result<std::string> readWhole(FileSystem& fs, const std::string& path)
 {
     Result<std::shared_ptr<File>> f = fs.open(path, {false, false, false});
@@ -45,6 +48,8 @@ Result<std::string> readWhole(FileSystem& fs, const std::string& path)
     Result<std::uint64_t> size = (*f)->size();
     if (!size)
         return size.status();
+    if (*size > kMostBytes)
+        return Status(Code::TableCorrupt, "\"" + path + "\" is not a file of a replacement");
     std::string text(std::size_t(*size), '\0');
     std::size_t got = 0;
     Status s = (*f)->read(0, text.data(), text.size(), &got);
@@ -95,7 +100,13 @@ Result<Mark> readMark(FileSystem& fs, const std::string& path)
             break;
         }
     }
-    if (!commit || !before || !after || m.after < m.before)
+    // The commit file is named as replaceRowsTogether names it, so that a mark made by hand can
+    // never have another file read or removed.
+    const auto at = m.commit.rfind(kCommit);
+    const std::string stamp = at == std::string::npos ? std::string() : m.commit.substr(at + kCommit.size());
+    const bool named = !stamp.empty() && stamp.find_first_not_of("0123456789.") == std::string::npos &&
+                       stamp.find('/') == std::string::npos;
+    if (!commit || !named || !before || !after || m.after < m.before)
         return Status(Code::TableCorrupt, "the mark \"" + path + "\" of a replacement is damaged");
     return m;
 }
@@ -150,9 +161,11 @@ void removeCommitWhenDone(FileSystem& fs, const std::string& commit)
     if (!text)
         return;
     std::istringstream in(*text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && fs.exists(line))
+    for (std::string line; std::getline(in, line);) {
+        const bool mark = line.size() > kMark.size() && line.compare(line.size() - kMark.size(), kMark.size(), kMark) == 0;
+        if (!mark || fs.exists(line))
             return;
+    }
     (void)fs.remove(commit);
 }
 

@@ -571,6 +571,20 @@ TEST_F(Replacement, AValueThatDoesNotFitOrAFailingStepBeforeTheCommitChangesNoth
     EXPECT_FALSE(marksLeft());
 }
 
+// A mark made by hand cannot have the open read or remove a file that is not a commit file
+// of a replacement, nor change rows.
+TEST_F(Replacement, AMarkMadeByHandNamesNoOtherFile)
+{
+    const std::string victim = firstDir.file("WAZNY.TXT");
+    const std::string named = firstDir.file("X.DBF.replaced.1.2");
+    for (const std::string& path : {victim, named}) {
+        std::ofstream(path) << "PRAC.DBF\n";
+        std::ofstream(replacementMark(paths[0])) << "commit " << path << "\nbefore 0\nafter 100\n";
+        EXPECT_EQ(visible(paths[0]), range(1, 100)) << path;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+}
+
 // A writer killed at random moments of the replacement: the next writable open of each table
 // leaves both with their old rows or both with the new ones, and no mark behind.
 TEST_F(Replacement, KilledAtRandomMomentsBothTablesKeepTheirOldRowsOrBothTakeTheNew)
