@@ -255,18 +255,19 @@ Status replaceRowsTogether(std::vector<RowReplacement>& tables, const std::funct
     for (std::size_t i = 0; i < tables.size(); ++i) {
         Table& table = *tables[i].table;
         for (const auto& row : tables[i].rows) {
-            std::uint32_t appended = 0;
-            Result<std::uint32_t> recno = table.appendBlank(&appended);
-            if (!recno && !appended)
+            Result<std::uint32_t> recno = table.appendBlank();
+            // An index that could not follow the append counts as a failure too (the blank
+            // record it left is deleted by the undoing).
+            if (!recno)
                 return undoAll(Status(recno.status().code(), withContext(table, "append", recno.status())));
             std::string before;
-            Status s = table.readRecord(appended, before);
+            Status s = table.readRecord(*recno, before);
             std::string after = before;
             for (std::size_t k = 0; s && k < row.size(); ++k)
                 s = table.encodeField(after, row[k].first, row[k].second);
             after[0] = '*';
             if (s)
-                s = table.writeRecord(appended, before, after);
+                s = table.writeRecord(*recno, before, after);
             if (!s)
                 return undoAll(Status(s.code(), withContext(table, "row", s)));
         }

@@ -571,6 +571,38 @@ TEST_F(Replacement, AValueThatDoesNotFitOrAFailingStepBeforeTheCommitChangesNoth
     EXPECT_FALSE(marksLeft());
 }
 
+// A disk that fails part way (full during the appends, or refusing the commit file's name)
+// leaves both tables with their old rows, at once or at the next open.
+TEST_F(Replacement, AFailingDiskBeforeTheCommitLeavesTheOldRows)
+{
+    struct Case {
+        const char* what;
+        std::int64_t writeBudget;
+        int renameBudget;
+    };
+    for (const Case& k : {Case{"full during the appends", 30000, -1}, Case{"commit file not named", -1, 2}}) {
+        SCOPED_TRACE(k.what);
+        auto faulty = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        {
+            std::vector<RowReplacement> set;
+            for (const std::string& path : paths) {
+                auto t = Table::open(path, {}, faulty);
+                ASSERT_TRUE(t);
+                ASSERT_TRUE(attachStructuralIndex(**t));
+                ASSERT_TRUE((*t)->lockFile());
+                set.push_back({*t, newRows()});
+            }
+            faulty->faults().writeBudget = k.writeBudget;
+            faulty->faults().renameBudget = k.renameBudget;
+            EXPECT_FALSE(replaceRowsTogether(set, {}, faulty));
+        }
+        faulty->faults() = Faults{};
+        for (const std::string& path : paths)
+            EXPECT_EQ(visible(path), range(1, 100));
+        EXPECT_FALSE(marksLeft());
+    }
+}
+
 // A mark made by hand cannot have the open read or remove a file that is not a commit file
 // of a replacement, nor change rows.
 TEST_F(Replacement, AMarkMadeByHandNamesNoOtherFile)
