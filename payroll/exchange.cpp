@@ -6,10 +6,12 @@
 #include "shared/lib/paths.h"
 #include "shared/lib/record_fields.h"
 #include "shell/comm_ini.h"
+#include "shared/store/replace_set.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -166,51 +168,61 @@ struct PendingSettings {
     QString path;
 };
 
-// Appends `data`'s rows to the table of `shared` (held under its file lock) and then deletes the
-// rows it held before; a failure takes the appended rows out again. Empty text on success.
-QString replaceRows(store::Cursor& shared, const Dbase3Table& data)
+// The file's rows for the local table: fields matched by name, empty values left out.
+std::vector<std::vector<std::pair<int, store::Value>>> rowsFor(const store::Table& local, const Dbase3Table& data)
 {
-    store::Cursor c(shared.sharedTable());
-    std::vector<std::uint32_t> old;
-    store::Status s = c.goTop();
-    for (; s && !c.eof(); s = c.skip())
-        old.push_back(c.recno());
-    if (!s)
-        return QString::fromStdString(s.message());
-
     std::vector<int> target;
     for (const store::FieldDesc& f : data.fields)
-        target.push_back(c.table().fieldIndex(f.name));
-    std::vector<std::uint32_t> added;
-    auto undo = [&] {
-        for (std::uint32_t r : added) {
-            if (c.go(r))
-                (void)c.deleteRecord();
-        }
-    };
+        target.push_back(local.fieldIndex(f.name));
+    std::vector<std::vector<std::pair<int, store::Value>>> rows;
+    rows.reserve(data.rows.size());
     for (const Dbase3Row& row : data.rows) {
-        s = c.appendBlank();
-        if (s)
-            added.push_back(c.recno());
-        for (std::size_t i = 0; s && i < row.size() && i < target.size(); ++i) {
+        std::vector<std::pair<int, store::Value>> values;
+        for (std::size_t i = 0; i < row.size() && i < target.size(); ++i)
             if (target[i] >= 0 && !row[i].isNull())
-                s = c.replace(target[i], row[i]);
-        }
-        if (!s) {
-            const QString why = QString::fromStdString(s.message());
-            undo();
-            return why;
-        }
+                values.emplace_back(target[i], row[i]);
+        rows.push_back(std::move(values));
     }
-    for (std::uint32_t r : old) {
-        s = c.go(r);
-        if (s)
-            s = c.deleteRecord();
-        if (!s)
-            return QString::fromStdString(s.message());
-    }
-    return QString();
+    return rows;
 }
+
+// The settings an import changes, as they were: the variables of the families and the bytes
+// of their local files, put back when the import does not go through.
+class SettingsBefore {
+public:
+    explicit SettingsBefore(PublicVars& vars) : m_vars(vars) {}
+    void keep(const QString& pattern, const QString& localFile)
+    {
+        for (const QString& name : m_vars.names(pattern))
+            m_values.emplace_back(name, m_vars.value(name));
+        QFile f(localFile);
+        m_files.push_back({localFile, f.open(QIODevice::ReadOnly), f.readAll()});
+    }
+    void putBack()
+    {
+        for (const auto& [name, value] : m_values)
+            m_vars.set(name, value);
+        for (const File& f : m_files) {
+            if (!f.existed) {
+                QFile::remove(f.path);
+                continue;
+            }
+            QSaveFile out(f.path);
+            if (out.open(QIODevice::WriteOnly) && out.write(f.bytes) == f.bytes.size())
+                (void)out.commit();
+        }
+    }
+
+private:
+    struct File {
+        QString path;
+        bool existed = false;
+        QByteArray bytes;
+    };
+    PublicVars& m_vars;
+    std::vector<std::pair<QString, PubValue>> m_values;
+    std::vector<File> m_files;
+};
 
 } // namespace
 
@@ -265,6 +277,21 @@ bool importuj(store::Session& areas, const ExchangeRequest& request, const Confi
         for (store::Cursor* c : locked)
             (void)c->unlockFile();
     };
+    // An earlier import cut short is settled in every table of the set it may have reached.
+    for (const ExchangeRow& row : set) {
+        for (const ExchangeTable& t : row.tables) {
+            store::Cursor* shared = areas.cursor(t.alias);
+            if (!shared || !QFileInfo::exists(QString::fromStdString(store::replacementMark(shared->table().path()))))
+                continue;
+            if (!lockTableBriefly(*shared))
+                return refuse(QStringLiteral("Tabela ") + QString::fromStdString(shared->table().path()) +
+                              QStringLiteral(" jest zajęta na innym stanowisku, nic nie wczytano."));
+            const store::Status settled = store::settleReplacement(shared->table(), *store::posixFileSystem());
+            (void)shared->unlockFile();
+            if (!settled)
+                return refuse(QString::fromStdString(settled.message()));
+        }
+    }
     for (PendingTable& t : tables) {
         if (std::find(locked.begin(), locked.end(), t.shared) != locked.end())
             continue;
@@ -275,24 +302,36 @@ bool importuj(store::Session& areas, const ExchangeRequest& request, const Confi
         }
         locked.push_back(t.shared);
     }
-    for (PendingTable& t : tables) {
-        const QString why = replaceRows(*t.shared, t.data);
-        if (!why.isEmpty()) {
-            (void)t.shared->flush();
-            unlock();
-            return refuse(QStringLiteral("Tabela ") + t.file + QStringLiteral(" nie została zastąpiona:\n") + why);
+    // All tables are replaced together or none; the settings are written just before the
+    // replacement is made final and put back as they were when it does not go through.
+    std::vector<store::RowReplacement> replacements;
+    for (PendingTable& t : tables)
+        replacements.push_back({t.shared->sharedTable(), rowsFor(t.shared->table(), t.data)});
+    SettingsBefore before(vars);
+    QString settingsFailure;
+    const auto writeSettings = [&]() -> store::Status {
+        for (const PendingSettings& p : settings) {
+            const ExchangeSettings& m = *p.settings;
+            const QString local = settingsPath(settingsFolder(m, request.dataFolder, vars), m.local);
+            before.keep(m.pattern, local);
+            restoreMem(p.path, m.pattern, vars);
+            QString error;
+            if (!saveMem(local, m.pattern, vars, &error)) {
+                settingsFailure = QStringLiteral("Nie zapisano pliku ") + m.local + QStringLiteral(":\n") + error;
+                before.putBack();
+                return store::Status(store::Code::WriteFailed, "settings");
+            }
         }
-        (void)t.shared->flush();
-    }
+        return {};
+    };
+    const store::Status replaced = store::replaceRowsTogether(replacements, writeSettings);
+    for (store::Cursor* c : locked)
+        (void)c->refresh();
     unlock();
-
-    for (const PendingSettings& p : settings) {
-        const ExchangeSettings& m = *p.settings;
-        restoreMem(p.path, m.pattern, vars);
-        QString error;
-        const QString local = settingsPath(settingsFolder(m, request.dataFolder, vars), m.local);
-        if (!saveMem(local, m.pattern, vars, &error))
-            return refuse(QStringLiteral("Nie zapisano pliku ") + m.local + QStringLiteral(":\n") + error);
+    if (!replaced) {
+        if (!settingsFailure.isEmpty())
+            return refuse(settingsFailure + QStringLiteral("\nNic nie wczytano."));
+        return refuse(QStringLiteral("Nie udało się wczytać tabel:\n") + QString::fromStdString(replaced.message()));
     }
     dialogs().message(QStringLiteral("Dane zostały wczytane..."), QStringLiteral("Gotowe..."), 64, 4000);
     return true;

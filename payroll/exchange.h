@@ -56,11 +56,15 @@ using ConfirmPaths = std::function<bool()>;
 
 // The import of the checked rows: every file of them that the folder holds is first read whole
 // and checked (a damaged or cut-off file stops the import before anything changes); the
-// redirection folders come in only when `confirmPaths` agrees. Each local table is then
-// replaced under its file lock: the file's rows are appended (fields matched by name) and the
-// old rows are deleted only once the copy is whole, so that a failure leaves the table as it
-// was. Settings restore over the variables of `vars` and are saved into their local files.
-// Ends with the timed "Dane zostały wczytane..."; false after telling the user what failed.
+// redirection folders come in only when `confirmPaths` agrees. The local tables are then held
+// under their file locks and replaced together (fields matched by name, store/replace_set.h):
+// a value that does not fit its field refuses the whole import before any table changes,
+// and a failure or a crash at any later moment leaves all of them with their old rows or all
+// with the new ones (an import cut short is settled by the next open of a table or the next
+// import). Settings restore over the variables of `vars` and are saved into their local files
+// just before the replacement is made final; when it does not go through they are put back,
+// in memory and in their files. Ends with the timed "Dane zostały wczytane..."; false after
+// telling the user what failed.
 bool importuj(store::Session& areas, const ExchangeRequest& request, const ConfirmPaths& confirmPaths,
               PublicVars& vars = pub());
 

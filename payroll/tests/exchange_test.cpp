@@ -168,6 +168,53 @@ TEST_F(ExchangeTest, DamagedFileStopsTheImportBeforeAnythingChanges)
     EXPECT_EQ(texts("URZ", "NAZWA"), (std::vector<QString>{"US Łódź", "nowy"}));
 }
 
+TEST_F(ExchangeTest, AValueThatDoesNotFitRefusesTheWholeImportBeforeAnyTableChanges)
+{
+    const QString to = other.filePath("wymiana");
+    ASSERT_TRUE(exportAll(to));
+    // The algorithm set comes after the tax offices: its KOD (N3) cannot hold 1e15.
+    auto alg = readDbase3(to + "/alg_0001.dbf");
+    ASSERT_TRUE(alg);
+    for (store::FieldDesc& f : alg->fields)
+        if (f.name == "KOD")
+            f.length = 17;
+    alg->rows[0][0] = store::Value(1e15);
+    ASSERT_TRUE(writeDbase3(to + "/alg_0001.dbf", alg->fields, alg->rows));
+    addRecord(cursor("URZ"), {{"KOD", 3}, {"NAZWA", "nowy"}});
+    vars().set("slp_z1", 0.0);
+
+    ScopedScriptedDialogs dialogs;
+    EXPECT_FALSE(importuj(folder.session(), request(to, true), [] { return true; }, vars()));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("ALG_0003") && dialogs.shown[0].text.contains("KOD"))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(texts("URZ", "NAZWA"), (std::vector<QString>{"US Łódź", "nowy"}));
+    EXPECT_EQ(texts("ALG", "ALGORYTM"), std::vector<QString>{"[10]*2"});
+    EXPECT_EQ(vars().number("slp_z1"), 0.0);
+    EXPECT_FALSE(QFile::exists(folder.path() + "/SLP.MEM"));
+}
+
+TEST_F(ExchangeTest, ASettingsFileThatCannotBeWrittenPutsTheTablesAndSettingsBack)
+{
+    const QString to = other.filePath("wymiana");
+    ASSERT_TRUE(exportAll(to));
+    addRecord(cursor("URZ"), {{"KOD", 3}, {"NAZWA", "nowy"}});
+    vars().set("slp_z1", 0.0);
+    vars().set("std_prac", QStringLiteral("230-0000"));
+    // The day types go to a folder that is not there, after SLP.MEM and STD.MEM are written.
+    vars().set("path_tday", QStringLiteral("brak"));
+
+    ScopedScriptedDialogs dialogs;
+    EXPECT_FALSE(importuj(folder.session(), request(to, true), [] { return false; }, vars()));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("typ_day.MEM")) << dialogs.shown[0].text.toStdString();
+    EXPECT_EQ(texts("URZ", "NAZWA"), (std::vector<QString>{"US Łódź", "nowy"}));
+    EXPECT_EQ(vars().number("slp_z1"), 0.0);
+    EXPECT_EQ(vars().text("std_prac"), "230-0000");
+    EXPECT_FALSE(QFile::exists(folder.path() + "/SLP.MEM"));
+    EXPECT_FALSE(QFile::exists(folder.path() + "/STD.MEM"));
+}
+
 TEST_F(ExchangeTest, RedirectionFoldersComeInOnlyWhenConfirmed)
 {
     const QString to = other.filePath("wymiana");

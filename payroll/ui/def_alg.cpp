@@ -4,6 +4,8 @@
 #include "payroll/ui/grid_columns.h"
 #include "shared/ui/cursor_grid_model.h"
 
+#include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -14,14 +16,18 @@ namespace zep::payroll {
 
 namespace {
 
-// The set's grid: every cell editable, written through to the work area's table.
+std::shared_ptr<store::Table> openSet(store::Session& session, const char* alias)
+{
+    store::Cursor* c = session.cursor(alias);
+    return c ? c->sharedTable() : nullptr;
+}
+
+// The set's grid: every cell editable, written through to the table the grid shows.
 class SetModel : public CursorGridModel {
 public:
-    SetModel(store::Session& session, const char* alias, std::vector<GridColumn> columns,
-             std::vector<const char*> fields, QObject* parent)
-        : CursorGridModel(session.cursor(alias) ? session.cursor(alias)->sharedTable() : nullptr, 1,
-                          std::move(columns), parent),
-          m_session(session), m_alias(alias), m_fields(std::move(fields))
+    SetModel(std::shared_ptr<store::Table> set, std::vector<GridColumn> columns, std::vector<const char*> fields,
+             QObject* parent)
+        : CursorGridModel(std::move(set), 1, std::move(columns), parent), m_fields(std::move(fields))
     {
     }
 
@@ -41,28 +47,36 @@ public:
     {
         if (role != Qt::EditRole || !index.isValid())
             return false;
-        store::Cursor* set = m_session.cursor(m_alias);
+        const std::shared_ptr<store::Table> shown = table();
         const std::uint32_t recno = recnoAt(index.row());
-        if (!set || recno == 0)
+        if (!shown || recno == 0)
             return false;
         if (value.toString() == CursorGridModel::data(index, Qt::DisplayRole).toString())
             return false; // left unchanged
-        const bool written = writeSetCell(*set, recno, QString::fromLatin1(m_fields[std::size_t(index.column())]),
+        // A cursor of its own on the table shown: the work area may name another set by now.
+        store::Cursor set(shown);
+        const bool written = writeSetCell(set, recno, QString::fromLatin1(m_fields[std::size_t(index.column())]),
                                           value.toString());
-        // Read afresh once the editor has closed (a new number moves the row in the order).
-        QMetaObject::invokeMethod(this, [this, recno] { refresh(recno); }, Qt::QueuedConnection);
+        // Read afresh once the editor has closed (a new number moves the row in the order),
+        // unless the grid has gone over to another set meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, recno, shown] {
+                if (table() == shown)
+                    refresh(recno);
+            },
+            Qt::QueuedConnection);
         return written;
     }
 
 private:
-    store::Session& m_session;
-    const char* m_alias;
     std::vector<const char*> m_fields;
 };
 
 } // namespace
 
-SetWindow::SetWindow(store::Session& session, const char* alias, bool formulas, QWidget* parent) : ZepWindow(parent)
+SetWindow::SetWindow(store::Session& session, const char* alias, bool formulas, QWidget* parent)
+    : ZepWindow(parent), m_session(session), m_alias(alias)
 {
     std::vector<GridColumn> columns = {numberColumn("Kod", "KOD", 3), textColumn("Nazwa", "NAZWA")};
     std::vector<const char*> fields = {"KOD", "NAZWA"};
@@ -72,7 +86,7 @@ SetWindow::SetWindow(store::Session& session, const char* alias, bool formulas, 
     }
     columns.push_back(numberColumn("Wart.", "WARTOSC", formulas ? 19 : 14, formulas ? 5 : 6));
     fields.push_back("WARTOSC");
-    m_model = new SetModel(session, alias, std::move(columns), std::move(fields), this);
+    m_model = new SetModel(openSet(session, alias), std::move(columns), std::move(fields), this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grid_set"));
     m_grid->setModel(m_model);
@@ -96,6 +110,27 @@ SetWindow::SetWindow(store::Session& session, const char* alias, bool formulas, 
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
     resize(formulas ? 1100 : 560, 560);
+}
+
+void SetWindow::followOpenSet()
+{
+    std::shared_ptr<store::Table> open = openSet(m_session, m_alias);
+    if (open == m_model->table())
+        return;
+    // An edit under way belongs to the set it was begun in: written there before the switch.
+    if (QWidget* editor = m_grid->indexWidget(m_grid->currentIndex())) {
+        QMetaObject::invokeMethod(m_grid, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(m_grid, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+    m_model->setTable(std::move(open), 1);
+}
+
+bool SetWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        followOpenSet();
+    return ZepWindow::event(e);
 }
 
 def_alg::def_alg(store::Session& session, QWidget* parent) : SetWindow(session, "ALG", true, parent)

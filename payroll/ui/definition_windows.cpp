@@ -4,16 +4,37 @@
 #include "payroll/ui/def_ind.h"
 #include "payroll/ui/def_skl.h"
 
+#include <QApplication>
+
 namespace zep::payroll {
 
 namespace {
 
+bool under(const QWidget* window, const QWidget* owner)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == owner)
+            return true;
+    return false;
+}
+
 template <typename Window> QWidget* openOnce(const char* handle)
 {
     const QString name = QString::fromLatin1(handle);
-    if (handles().focus(name))
-        return handles().window(name);
-    auto* window = new Window();
+    // Opened from a modal window (the list preparation), the window belongs to it, so that it
+    // can be used while that window is open.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QWidget* open = handles().window(name)) {
+        if (!modal || under(open, modal)) {
+            if (auto* set = qobject_cast<SetWindow*>(open))
+                set->followOpenSet();
+            (void)handles().focus(name);
+            return open;
+        }
+        // Blocked by the modal window: opened anew above it.
+        open->close();
+    }
+    auto* window = new Window(workAreas(), modal);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setHandle(name);
     window->show();

@@ -44,3 +44,19 @@
 //   Crash before that first rename: the old files stand, and the next writable open removes
 //   the .pack files. Crash after it: the next open of the table finishes the renames, so
 //   table, memo and index are always the three of before or the three of after.
+//
+// Tail past the count: every writer puts a record's bytes down before the count that reports
+// it (a shared append under the header lock, an exclusive flush before the header), so bytes
+// past the count are a record a killed writer never reported written. A writable open that
+// is the only one of its process takes the header lock (a shared one; exclusive needs none),
+// reads the count afresh and cuts the file back to the counted records with the end-of-file
+// mark after them. While another process holds the header or the file lock a writer may be
+// between record and count: the tail is then left to a later open.
+//
+// Rows of several tables replaced together (replace_set.h): a mark beside each table (the
+// counts before and after, the commit file's name), the new rows appended deleted, the
+// commit file, then per table the new rows recalled, the old ones deleted and the mark
+// removed. Crash before the commit file: the next writable open alone with the table (or the
+// next replacement) deletes what the writer left live (one blank record) and removes the
+// mark. Crash after it: that open does the recalls and deletions again, so every table holds
+// its old rows or its new ones, whatever other tables have been opened meanwhile.

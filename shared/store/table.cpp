@@ -1,4 +1,5 @@
 #include "shared/store/table.h"
+#include "shared/store/replace_set.h"
 
 #include <algorithm>
 #include <cctype>
@@ -220,8 +221,58 @@ Result<std::shared_ptr<Table>> Table::open(const std::string& path, OpenOptions 
     Status s = t->load(!t->m_options.readOnly);
     if (!s)
         return s;
+    // Another table object of this process may be in the middle of its own write: the tail
+    // is left to an open that is alone here.
+    if (!t->m_options.readOnly && !t->m_options.trustFileSize && !inProcess) {
+        s = t->dropUnreportedTail();
+        if (!s)
+            return s;
+        // A replacement of rows cut short (replace_set.h) is finished or undone while no one
+        // else holds the table; held elsewhere it is left to a later open.
+        if (t->m_fs->exists(replacementMark(path))) {
+            const bool held = options.exclusive || t->lockFile();
+            if (held) {
+                (void)settleReplacement(*t, *t->m_fs);
+                if (!options.exclusive)
+                    (void)t->unlockFile();
+            }
+        }
+    }
     t->m_loaded = true;
     return t;
+}
+
+Status Table::dropUnreportedTail()
+{
+    // Under the header lock no other process is between writing a record and writing the
+    // count that reports it (durability.h), so what lies past the count is what a writer that
+    // died there left. A lock that cannot be had means a writer is at work: the tail is left
+    // to a later open.
+    Result<bool> locked = lockHeaderShared();
+    if (!locked)
+        return {};
+    Status s = *locked ? readHeaderCount() : Status();
+    const std::uint64_t end = std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength;
+    Result<std::uint64_t> size = s ? m_io->size() : Result<std::uint64_t>(s);
+    if (!size)
+        s = size.status();
+    bool cut = false;
+    if (s && *size > end) {
+        char mark = 0;
+        std::size_t got = 0;
+        s = m_io->read(end, &mark, 1, &got);
+        cut = s && (*size > end + 1 || got != 1 || mark != '\x1A');
+    }
+    if (cut) {
+        s = m_io->truncate(end);
+        if (s)
+            s = m_io->write(end, "\x1A", 1);
+        if (s)
+            s = m_io->flush();
+    }
+    if (*locked)
+        (void)m_locks->unlockHeader();
+    return s;
 }
 
 Status Table::load(bool writeAllowed)

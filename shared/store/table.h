@@ -66,7 +66,11 @@ public:
     // Code::FileInUse (this process). Damaged header, truncated file, record length that
     // disagrees with the fields: Code::NotATable / Code::TableCorrupt; missing or damaged
     // memo file: Code::MemoCorrupt. Every message names the file. Nothing is written to a
-    // file that failed to open.
+    // file that failed to open. A writable open that is the only one of its process mends
+    // what a killed writer left (durability.h): bytes past the header's count are cut off and
+    // the end-of-file mark put back, and a replacement of rows cut short (replace_set.h) is
+    // finished or undone; while another process holds the table's locks both wait for a
+    // later open.
     static Result<std::shared_ptr<Table>> open(const std::string& path, OpenOptions options = {},
                                                std::shared_ptr<FileSystem> fs = posixFileSystem());
     // Writes a new empty table (and its memo file when a field is M). Invalid field
@@ -207,6 +211,9 @@ private:
     Table() = default;
     Status load(bool writeAllowed);
     Result<std::uint32_t> countFromSize();
+    // A writable open: bytes past the header's count (a record a writer was killed before
+    // counting, never reported written) are cut off and the end-of-file mark put back.
+    Status dropUnreportedTail();
     static Status finishPack(FileSystem& fs, const std::string& path);
     static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();

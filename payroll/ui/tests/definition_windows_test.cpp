@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace zep::payroll {
 namespace {
@@ -92,6 +93,47 @@ TEST_F(DefinitionWindows, AFormulaIsEditedInPlaceAndAFaultyOneIsFlaggedWithItsCo
     parameters.model()->refresh();
     typeInto(parameters.grid(), 0, 2, QStringLiteral("12,5"));
     EXPECT_DOUBLE_EQ(value("PAR", "KOD", 1, "WARTOSC"), 12.5);
+}
+
+TEST_F(DefinitionWindows, AnEditGoesToTheSetShownAndTheWindowFollowsASwitchOfTheSets)
+{
+    algorithm(1, "@P001@", 0, "PIERWSZY");
+    session().close("ALG");
+    folder.open("ALG_0002", "ALG");
+    algorithm(1, "@P002@", 0, "DRUGI");
+    session().close("ALG");
+    folder.open("ALG_0001", "ALG");
+
+    def_alg window(session());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The preparation switches to set 2 while the window still shows set 1.
+    session().close("ALG");
+    folder.open("ALG_0002", "ALG");
+    EXPECT_EQ(window.model()->index(0, 1).data().toString(), QStringLiteral("PIERWSZY"));
+    typeInto(window.grid(), 0, 2, QStringLiteral("@P001@*3"));
+    EXPECT_EQ(window.model()->index(0, 2).data().toString(), QStringLiteral("@P001@*3"));
+    EXPECT_EQ(cursor("ALG").get("ALGORYTM")->text().substr(0, 6), "@P002@"); // set 2 untouched
+
+    // Opened again (or made active) the window shows the set now open; an edit begun in set 2
+    // and left open across a switch back to set 1 is written to set 2.
+    window.followOpenSet();
+    EXPECT_EQ(window.model()->index(0, 1).data().toString(), QStringLiteral("DRUGI"));
+    QTableView* grid = window.grid();
+    grid->setCurrentIndex(window.model()->index(0, 1));
+    grid->edit(grid->currentIndex());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("DRUGI ZMIENIONY"));
+    session().close("ALG");
+    folder.open("ALG_0001", "ALG");
+    window.followOpenSet();
+    QApplication::processEvents();
+    EXPECT_EQ(window.model()->index(0, 1).data().toString(), QStringLiteral("PIERWSZY"));
+    EXPECT_EQ(window.model()->index(0, 2).data().toString(), QStringLiteral("@P001@*3"));
+    session().close("ALG");
+    folder.open("ALG_0002", "ALG");
+    EXPECT_EQ(cursor("ALG").get("NAZWA")->text().substr(0, 15), "DRUGI ZMIENIONY");
 }
 
 TEST_F(DefinitionWindows, TheComponentPanelIsStoredByKind)
@@ -262,6 +304,33 @@ TEST(DefinitionWindowHandles, EachSetWindowOpensOnceAndIsClosedBeforeAPreparatio
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(handles().isWindow(QStringLiteral("alg_obj")));
     EXPECT_FALSE(handles().isWindow(QStringLiteral("par_obj")));
+}
+
+
+// The preparation is modal: a set window opened from it belongs to it and takes clicks while
+// it is open (a click through the window system, which a modal window would block).
+TEST(DefinitionWindowHandles, ASetWindowOpenedFromAModalWindowCanBeUsed)
+{
+    zep::testing::testApp();
+    ZepWindow preparation;
+    bool closedByClick = false;
+    QTimer::singleShot(0, &preparation, [&] {
+        QWidget* window = open_def_alg();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QWidget* w = window;
+        while (w && w != &preparation)
+            w = w->parentWidget();
+        EXPECT_EQ(w, &preparation);
+        auto* end = window->findChild<QPushButton*>(QStringLiteral("bt_end"));
+        ASSERT_NE(end, nullptr);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, end->mapTo(window, end->rect().center()));
+        QApplication::processEvents();
+        closedByClick = !handles().isWindow(QStringLiteral("alg_obj"));
+        preparation.reject();
+    });
+    preparation.exec();
+    EXPECT_TRUE(closedByClick);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -22,6 +24,7 @@
 #include "shared/store/cdx_index.h"
 #include "shared/store/cursor.h"
 #include "shared/store/faulty_fs.h"
+#include "shared/store/replace_set.h"
 #include "shared/store/table.h"
 #include "shared/store/tests/test_dir.h"
 
@@ -105,12 +108,27 @@ Status writeRecord(Cursor& c, int kod)
     return s;
 }
 
+// Bytes past the header's count beyond the end-of-file mark; empty when there are none.
+std::string tailPastCount(const std::string& path, Table& t)
+{
+    Result<std::uint32_t> count = t.recordCount();
+    if (!count)
+        return count.status().message();
+    const std::uintmax_t end = t.headerLength() + std::uintmax_t(*count) * t.recordLength();
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    if (size > end + 1)
+        return std::to_string(size - end) + " bytes past the count of " + std::to_string(*count);
+    return {};
+}
+
 // What a check found wrong; empty when the table is sound.
 std::string check(const std::string& path, const std::set<int>& reported, bool mayHaveMore)
 {
     auto t = openIndexed(path, false);
     if (!t)
         return "the table does not open";
+    if (const std::string tail = tailPastCount(path, *t); !tail.empty())
+        return tail;
     Cursor c(t);
     c.setShowDeleted(true);
     std::map<int, std::uint32_t> recnoOf;
@@ -371,6 +389,274 @@ TEST(Crash, PackKilledAtRandomMomentsIsAllOrNothing)
         t.reset();
         const std::string wrong = check(path, *count == 600 ? all : kept, false);
         ASSERT_EQ(wrong, "");
+    }
+}
+
+// A writer killed after writing a record and before counting it: the next writable open
+// drops the record (never reported written) and puts the end-of-file mark back; a read-only
+// open, or one while another process holds the header (a writer at work), leaves the file.
+TEST(Crash, ARecordPastTheCountIsDroppedByTheNextWritableOpen)
+{
+    struct Case {
+        const char* what;
+        OpenOptions options;
+        bool heldElsewhere;
+        bool cut;
+    };
+    const Case cases[] = {{"exclusive", {true, false}, false, true},
+                          {"shared", {false, false}, false, true},
+                          {"read-only", {false, true}, false, false},
+                          {"shared while another process holds the header", {false, false}, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const std::string path = makeTable(dir);
+        std::uintmax_t counted = 0;
+        std::uint32_t recordLength = 0;
+        {
+            auto t = openIndexed(path, false);
+            ASSERT_TRUE(t);
+            Cursor c(t);
+            for (int kod : {1, 2})
+                ASSERT_TRUE(writeRecord(c, kod));
+            counted = t->headerLength() + 2u * t->recordLength();
+            recordLength = t->recordLength();
+        }
+        int toChild[2], toParent[2];
+        pid_t holder = -1;
+        if (k.heldElsewhere) {
+            ASSERT_EQ(::pipe(toChild), 0);
+            ASSERT_EQ(::pipe(toParent), 0);
+            holder = ::fork();
+            if (holder == 0) {
+                auto t = Table::open(path);
+                char c = t && (*t)->lockFile() ? 'L' : 'E';
+                (void)!::write(toParent[1], &c, 1);
+                (void)!::read(toChild[0], &c, 1);
+                ::_exit(0);
+            }
+            char got = 0;
+            ASSERT_EQ(::read(toParent[0], &got, 1), 1);
+            ASSERT_EQ(got, 'L');
+        }
+        {
+            // The third record's bytes and its mark, the count still 2 (while held elsewhere: the
+            // other process is writing them).
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(counted));
+            const std::string record = " " + std::string(recordLength - 1, '7') + "\x1A";
+            f.write(record.data(), std::streamsize(record.size()));
+        }
+        {
+            auto t = Table::open(path, k.options);
+            ASSERT_TRUE(t) << t.status().message();
+            EXPECT_EQ(*(*t)->recordCount(), 2u);
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), k.cut ? counted + 1 : counted + recordLength + 1);
+        if (holder > 0) {
+            (void)!::write(toChild[1], "G", 1);
+            ::waitpid(holder, nullptr, 0);
+            for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+                ::close(fd);
+        }
+        // The next writable open alone with the table cuts it; an append then writes record 3
+        // with the mark after it.
+        auto t = openIndexed(path, false);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(std::filesystem::file_size(path), counted + 1);
+        Cursor c(t);
+        ASSERT_TRUE(writeRecord(c, 3));
+        EXPECT_EQ(check(path, {1, 2, 3}, false), "");
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(std::streamoff(counted + recordLength));
+        EXPECT_EQ(in.get(), 0x1A);
+    }
+}
+
+// ---------------------------------------------------------------- rows replaced together
+
+// Two tables (in two folders) with rows 1..100; the replacement gives them rows 1001..1400.
+class Replacement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const std::string& path : paths) {
+            auto t = openIndexed(path, false);
+            ASSERT_TRUE(t);
+            Cursor c(t);
+            for (int kod = 1; kod <= 100; ++kod)
+                ASSERT_TRUE(c.appendBlank() && c.replace("KOD", kod) && c.replace("NAZWA", name(kod, false)));
+        }
+    }
+    static std::vector<std::vector<std::pair<int, Value>>> newRows(double firstKod = 1001)
+    {
+        std::vector<std::vector<std::pair<int, Value>>> rows;
+        for (int k = 0; k < 400; ++k)
+            rows.push_back({{0, Value(firstKod + k)}, {1, Value(name(1001 + k, true))}});
+        return rows;
+    }
+    // Replaces both tables' rows, each table held under its file lock.
+    using Rows = std::vector<std::vector<std::pair<int, Value>>>;
+    Status replaceBoth(const std::function<Status()>& beforeCommit = {}, const Rows& first = newRows(),
+                       const Rows& second = newRows())
+    {
+        std::vector<RowReplacement> set;
+        for (const std::string& path : paths) {
+            auto t = openIndexed(path, false);
+            if (!t || !t->lockFile())
+                return Status(Code::FileLocked, "not held");
+            set.push_back({t, set.empty() ? first : second});
+        }
+        return replaceRowsTogether(set, beforeCommit);
+    }
+    // The numbers of a table's visible rows (the open settles what a crash left), and whether
+    // every one seeks to its record by tag 1.
+    std::set<int> visible(const std::string& path)
+    {
+        auto t = openIndexed(path, false);
+        EXPECT_TRUE(t);
+        std::set<int> out;
+        if (!t)
+            return out;
+        Cursor c(t);
+        for (Status s = c.goTop(); s && !c.eof(); s = c.skip())
+            out.insert(int(c.get("KOD")->number()));
+        EXPECT_TRUE(c.setOrder(1));
+        for (int kod : out) {
+            char key[16];
+            std::snprintf(key, sizeof key, "%8d", kod);
+            Result<bool> found = c.seek(key, true);
+            EXPECT_TRUE(found && *found) << kod;
+        }
+        return out;
+    }
+    static std::set<int> range(int from, int to)
+    {
+        std::set<int> out;
+        for (int k = from; k <= to; ++k)
+            out.insert(k);
+        return out;
+    }
+    bool marksLeft() const
+    {
+        return std::filesystem::exists(replacementMark(paths[0])) || std::filesystem::exists(replacementMark(paths[1]));
+    }
+
+    TempDir firstDir, secondDir;
+    const std::vector<std::string> paths{makeTable(firstDir), makeTable(secondDir)};
+};
+
+TEST_F(Replacement, AValueThatDoesNotFitOrAFailingStepBeforeTheCommitChangesNothing)
+{
+    std::vector<std::vector<std::pair<int, Value>>> rows = newRows();
+    rows[2][0].second = Value(1e15); // KOD is N8
+    const Status s = replaceBoth({}, newRows(), rows);
+    EXPECT_EQ(s.code(), Code::NumericOverflow);
+    EXPECT_NE(s.message().find(paths[1]), std::string::npos) << s.message();
+    EXPECT_NE(s.message().find("row 3, field KOD"), std::string::npos) << s.message();
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1, 100));
+    EXPECT_FALSE(marksLeft());
+
+    // The caller's own step fails after the rows are in: they stay hidden.
+    EXPECT_FALSE(replaceBoth([] { return Status(Code::WriteFailed, "settings"); }));
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1, 100));
+    EXPECT_FALSE(marksLeft());
+
+    ASSERT_TRUE(replaceBoth());
+    for (const std::string& path : paths)
+        EXPECT_EQ(visible(path), range(1001, 1400));
+    EXPECT_FALSE(marksLeft());
+}
+
+// A disk that fails part way (full during the appends, or refusing the commit file's name)
+// leaves both tables with their old rows, at once or at the next open.
+TEST_F(Replacement, AFailingDiskBeforeTheCommitLeavesTheOldRows)
+{
+    struct Case {
+        const char* what;
+        std::int64_t writeBudget;
+        int renameBudget;
+    };
+    for (const Case& k : {Case{"full during the appends", 30000, -1}, Case{"commit file not named", -1, 2}}) {
+        SCOPED_TRACE(k.what);
+        auto faulty = std::make_shared<FaultyFileSystem>(posixFileSystem());
+        {
+            std::vector<RowReplacement> set;
+            for (const std::string& path : paths) {
+                auto t = Table::open(path, {}, faulty);
+                ASSERT_TRUE(t);
+                ASSERT_TRUE(attachStructuralIndex(**t));
+                ASSERT_TRUE((*t)->lockFile());
+                set.push_back({*t, newRows()});
+            }
+            faulty->faults().writeBudget = k.writeBudget;
+            faulty->faults().renameBudget = k.renameBudget;
+            EXPECT_FALSE(replaceRowsTogether(set, {}, faulty));
+        }
+        faulty->faults() = Faults{};
+        for (const std::string& path : paths)
+            EXPECT_EQ(visible(path), range(1, 100));
+        EXPECT_FALSE(marksLeft());
+    }
+}
+
+// A mark made by hand cannot have the open read or remove a file that is not a commit file
+// of a replacement, nor change rows.
+TEST_F(Replacement, AMarkMadeByHandNamesNoOtherFile)
+{
+    const std::string victim = firstDir.file("WAZNY.TXT");
+    const std::string named = firstDir.file("X.DBF.replaced.1.2");
+    for (const std::string& path : {victim, named}) {
+        std::ofstream(path) << "PRAC.DBF\n";
+        std::ofstream(replacementMark(paths[0])) << "commit " << path << "\nbefore 0\nafter 100\n";
+        EXPECT_EQ(visible(paths[0]), range(1, 100)) << path;
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+}
+
+// A writer killed at random moments of the replacement: the next writable open of each table
+// leaves both with their old rows or both with the new ones, and no mark behind.
+TEST_F(Replacement, KilledAtRandomMomentsBothTablesKeepTheirOldRowsOrBothTakeTheNew)
+{
+    const auto oldRows = [] {
+        std::vector<std::vector<std::pair<int, Value>>> rows;
+        for (int kod = 1; kod <= 100; ++kod)
+            rows.push_back({{0, Value(double(kod))}, {1, Value(name(kod, false))}});
+        return rows;
+    };
+    // How long a whole replacement takes here sets the span of the kills.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(replaceBoth());
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+
+    std::mt19937 rng(17);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        // Each round starts from rows 1..100 in the first table and 1..100 in the second.
+        if (visible(paths[0]) != range(1, 100)) {
+            ASSERT_TRUE(replaceBoth({}, oldRows(), oldRows()));
+        }
+        ASSERT_EQ(visible(paths[1]), range(1, 100));
+        const std::set<int> before0 = range(1, 100);
+        const std::set<int> before1 = range(1, 100);
+        runAndKill(
+            [&](const std::function<void(int)>& done) {
+                if (!replaceBoth())
+                    ::_exit(2);
+                done(1);
+                for (;;)
+                    ::pause();
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<long>(0, whole.count() * 5 / 4)(rng)));
+        const std::set<int> after0 = visible(paths[0]);
+        const std::set<int> after1 = visible(paths[1]);
+        const bool old = after0 == before0 && after1 == before1;
+        const bool taken = after0 == range(1001, 1400) && after1 == range(1001, 1400);
+        EXPECT_TRUE(old || taken) << after0.size() << " and " << after1.size() << " rows";
+        EXPECT_FALSE(marksLeft());
     }
 }
 

@@ -819,11 +819,12 @@ TEST(TrustFileSize, TheCountComesFromTheFileAndNothingIsWritten)
             bytes += std::string(std::size_t(-k.cut), ' ');
         writeBytes(path, bytes);
         for (bool exclusive : {false, true}) {
-            Result<std::shared_ptr<Table>> plain = Table::open(path, OpenOptions{exclusive, false});
+            // (A plain writable open would drop a record past the count: only the short
+            // files are opened so.)
             if (k.count < 5) {
+                Result<std::shared_ptr<Table>> plain = Table::open(path, OpenOptions{exclusive, false});
                 EXPECT_EQ(plain.status().code(), Code::TableCorrupt);
             }
-            plain = Status();
             Result<std::shared_ptr<Table>> t =
                 Table::open(path, OpenOptions{exclusive, false, true});
             ASSERT_TRUE(t) << t.status().message();
