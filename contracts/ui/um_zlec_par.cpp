@@ -2,7 +2,9 @@
 
 #include "contracts/ui/widgets.h"
 #include "contracts/umz_params.h"
+#include "shared/lib/counter_file.h"
 #include "shared/lib/dialog_port.h"
+#include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 
 #include <QDoubleSpinBox>
@@ -132,7 +134,16 @@ um_zlec_par::um_zlec_par(QWidget* parent)
     m_lpl->setRange(0, 999999);
     m_lpl->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_lpl->setAlignment(Qt::AlignRight);
-    m_lpl->setValue(int(readLplNum()));
+    // The counter is outside input: a kept value that is no number of the list's range is
+    // told and not written back unless the user types a number over it.
+    QString refusal;
+    const std::optional<std::int64_t> kept =
+        readCounter(dataFolderPath(QStringLiteral("LPL.MEM")), QStringLiteral("lpl_num"), 999999, &refusal);
+    m_lpl->setValue(kept ? int(*kept) : 0);
+    m_lplKept = kept.has_value();
+    if (!kept)
+        dialogs().message(refusal, QStringLiteral("Przykro mi..."), 48);
+    connect(m_lpl, &QSpinBox::valueChanged, this, [this] { m_lplKept = true; });
     bottom->addWidget(m_lpl, 1, 1, Qt::AlignLeft);
     ratesLayout->addLayout(bottom);
     ratesLayout->addStretch(1);
@@ -228,7 +239,7 @@ void um_zlec_par::save()
             set(name, box->text().toUpper().leftJustified(3, u' ', true));
 
     QString error;
-    if (!saveUm(&error) || !saveLplNum(m_lpl->value(), &error)) {
+    if (!saveUm(&error) || (m_lplKept && !saveLplNum(m_lpl->value(), &error))) {
         for (const auto& [name, value] : before)
             pub().set(name, value);
         dialogs().message(QStringLiteral("Nie udało się zapisać parametrów\n") + error,

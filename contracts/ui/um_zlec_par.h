@@ -37,6 +37,7 @@ private:
     std::map<QString, QLineEdit*> m_texts;
     std::map<QString, bool> m_upper;
     QSpinBox* m_lpl = nullptr;
+    bool m_lplKept = true; // the counter shown is the kept one, or one the user typed
 };
 
 } // namespace zep::contracts

@@ -14,12 +14,15 @@
 #include "testsupport/qt_app.h"
 
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+
+#include <limits>
 
 
 #include <gtest/gtest.h>
@@ -91,6 +94,34 @@ TEST_F(ContractWindows, ParametersShowDefaultsSaveAndCancel)
     }
     EXPECT_DOUBLE_EQ(pub().number(QStringLiteral("um_zal")), 12);
     EXPECT_DOUBLE_EQ(readLplNum(), 41);
+}
+
+TEST_F(ContractWindows, AKeptListNumberThatIsNoNumberIsToldAndKeptUnlessTyped)
+{
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+        ASSERT_TRUE(saveLplNum(bad));
+        QFile lpl(file("LPL.MEM"));
+        ASSERT_TRUE(lpl.open(QIODevice::ReadOnly));
+        const QByteArray before = lpl.readAll();
+        lpl.close();
+        {
+            um_zlec_par w;
+            EXPECT_EQ(child<QSpinBox>(w, "lpl_num")->value(), 0) << bad;
+            ASSERT_FALSE(dialogs.messages().isEmpty());
+            EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("LPL.MEM"))) << bad;
+            QTest::mouseClick(child<QPushButton>(w, "bt_zapisz"), Qt::LeftButton);
+        }
+        // Saving the other settings does not put a 0 over the counter, so no number is reused.
+        ASSERT_TRUE(lpl.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lpl.readAll(), before) << bad;
+        lpl.close();
+    }
+    {
+        um_zlec_par w;
+        child<QSpinBox>(w, "lpl_num")->setValue(52);
+        QTest::mouseClick(child<QPushButton>(w, "bt_zapisz"), Qt::LeftButton);
+    }
+    EXPECT_DOUBLE_EQ(readLplNum(), 52);
 }
 
 TEST_F(ContractWindows, PickerFindsAndReturnsOrLeavesTheResults)
