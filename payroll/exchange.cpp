@@ -5,6 +5,7 @@
 #include "shared/lib/memfile.h"
 #include "shared/lib/paths.h"
 #include "shared/lib/record_fields.h"
+#include "shared/lib/status_text.h"
 #include "shell/comm_ini.h"
 #include "shared/store/replace_set.h"
 
@@ -140,7 +141,7 @@ bool eksportuj(store::Session& areas, const ExchangeRequest& request, const Publ
                 rows.push_back(std::move(row));
             }
             if (!s)
-                error = QString::fromStdString(s.message());
+                error = statusText(s);
             const QString path = folder + QLatin1Char('/') + t.file + QStringLiteral(".dbf");
             if (!error.isEmpty() || !writeDbase3(path, fields, rows, &error))
                 return refuse(QStringLiteral("Nie zapisano tabeli ") + t.file + QStringLiteral(":\n") + error);
@@ -289,7 +290,7 @@ bool importuj(store::Session& areas, const ExchangeRequest& request, const Confi
             const store::Status settled = store::settleReplacement(shared->table(), *store::posixFileSystem());
             (void)shared->unlockFile();
             if (!settled)
-                return refuse(QString::fromStdString(settled.message()));
+                return refuse(statusText(settled));
         }
     }
     for (PendingTable& t : tables) {
@@ -331,7 +332,7 @@ bool importuj(store::Session& areas, const ExchangeRequest& request, const Confi
     if (!replaced) {
         if (!settingsFailure.isEmpty())
             return refuse(settingsFailure + QStringLiteral("\nNic nie wczytano."));
-        return refuse(QStringLiteral("Nie udało się wczytać tabel:\n") + QString::fromStdString(replaced.message()));
+        return refuse(QStringLiteral("Nie udało się wczytać tabel:\n") + statusText(replaced));
     }
     dialogs().message(QStringLiteral("Dane zostały wczytane..."), QStringLiteral("Gotowe..."), 64, 4000);
     return true;
