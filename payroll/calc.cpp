@@ -12,6 +12,7 @@
 #include "shared/store/codepage.h"
 #include "shared/store/index_hooks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -197,13 +198,49 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
     }
     if (!row.isNull(field) && row.number(field) == value)
         return true;
-    if (reported(row.write(field, value), table))
+    if (reported(row.set(field, store::Value(value)), table))
         return false;
-    // The work area standing on the record reads it afresh.
-    Cursor& c = *m_session.cursor(alias);
-    if (!c.eof() && c.recno() == row.recno())
-        (void)c.go(row.recno());
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
+                                [&](const PendingTable& p) { return p.table == &table; });
+    if (pending == m_pending.end())
+        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, {}});
+    PendingWrite& w = pending->records[row.recno()];
+    if (w.before.empty())
+        w.before = row.bytes();
+    w.after = row.pending();
     return true;
+}
+
+void ListCalculation::flushWrites()
+{
+    for (PendingTable& p : m_pending) {
+        std::string before;
+        std::string after;
+        std::uint32_t first = 0;
+        std::uint32_t next = 0;
+        bool ok = true;
+        auto write = [&] {
+            if (ok && first != 0 && reported(p.table->writeRecords(first, before, after), *p.table))
+                ok = false;
+            before.clear();
+            after.clear();
+        };
+        for (const auto& [recno, w] : p.records) {
+            if (recno != next || after.size() >= 256 * 1024) {
+                write();
+                first = recno;
+            }
+            before += w.before;
+            after += w.after;
+            next = recno + 1;
+        }
+        write();
+        // The work area standing on a written record reads it afresh.
+        Cursor& c = *m_session.cursor(p.alias);
+        if (!c.eof() && p.records.count(c.recno()))
+            (void)c.go(c.recno());
+        p.records.clear();
+    }
 }
 
 void ListCalculation::policz_dla(int employee)
@@ -245,6 +282,7 @@ void ListCalculation::policz_dla(int employee)
         }
     }
     writeList(employee);
+    flushWrites();
 }
 
 bool ListCalculation::indexStanding()
@@ -306,6 +344,7 @@ void ListCalculation::ref_lst(int employee)
         return;
     loadStanding(employee);
     writeList(employee);
+    flushWrites();
 }
 
 void ListCalculation::writeList(int employee)

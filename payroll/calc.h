@@ -47,6 +47,9 @@ public:
     QString text(int field) const;
     // The record as read is what the index compares against.
     store::Status write(int field, double value);
+    // The record as it will be once committed (the record as read when nothing is set).
+    const std::string& pending() const { return m_pending.empty() ? m_bytes : m_pending; }
+    const std::string& bytes() const { return m_bytes; }
     // Several fields written as one record: set() them, then commit(). A value the field
     // cannot take fails set() and leaves the pending record as it was.
     store::Status set(int field, const store::Value& value);
@@ -119,6 +122,9 @@ private:
     // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
     // and stored as 0. False when the table refused the write.
     bool store(const char* alias, RecordBytes& row, double value, int width, int decimals, const QString& what);
+    // The writes of one employee go out together at the end of the employee's calculation:
+    // records that follow one another with one write and one lock request.
+    void flushWrites();
     bool indexStanding();
     void loadStanding(int employee);
     void writeList(int employee);
@@ -145,6 +151,16 @@ private:
         QString substituted;
     };
     LastFormula m_last;
+    struct PendingWrite {
+        std::string before;
+        std::string after;
+    };
+    struct PendingTable {
+        const char* alias = nullptr;
+        store::Table* table = nullptr;
+        std::map<std::uint32_t, PendingWrite> records;
+    };
+    std::vector<PendingTable> m_pending;
     // The standing values of the employee being calculated, by component.
     struct Standing {
         std::uint32_t recno = 0;
