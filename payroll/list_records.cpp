@@ -51,24 +51,57 @@ std::optional<std::vector<std::uint32_t>> keyRange(store::Cursor& cursor, const 
     return out;
 }
 
-std::uint32_t appendRecord(store::Table& to, const FieldValues& values)
+namespace {
+
+// Appends the records, one after another in `bytes`; the first's number, or 0 (reported;
+// records appended when only the index failed are deleted again, as no reader may rely on
+// their keys).
+std::uint32_t appendBytes(store::Table& to, const std::string& bytes)
 {
-    std::string record = to.blankRecord();
-    for (const auto& [name, value] : values) {
-        const int field = to.fieldIndex(name);
-        if (field >= 0 && failed(to.encodeField(record, field, value), to))
-            return 0;
-    }
     std::uint32_t appended = 0;
-    store::Result<std::uint32_t> recno = to.appendRecord(record, &appended);
+    store::Result<std::uint32_t> recno = to.appendRecords(bytes, &appended);
     if (!recno) {
         failed(recno.status(), to);
-        // Only the index failed: the record is whole, yet no reader may rely on its keys.
-        if (appended)
-            (void)to.setDeleted(appended, true);
+        for (std::uint32_t i = 0; appended && i < bytes.size() / to.recordLength(); ++i)
+            (void)to.setDeleted(appended + i, true);
         return 0;
     }
     return *recno;
+}
+
+bool encodeInto(store::Table& to, std::string& record, const FieldValues& values)
+{
+    for (const auto& [name, value] : values) {
+        const int field = to.fieldIndex(name);
+        if (field >= 0 && failed(to.encodeField(record, field, value), to))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t appendRecord(store::Table& to, const FieldValues& values)
+{
+    std::string record = to.blankRecord();
+    if (!encodeInto(to, record, values))
+        return 0;
+    return appendBytes(to, record);
+}
+
+bool appendRecords(store::Table& to, const std::vector<FieldValues>& records)
+{
+    if (records.empty())
+        return true;
+    std::string bytes;
+    bytes.reserve(records.size() * to.recordLength());
+    for (const FieldValues& values : records) {
+        std::string record = to.blankRecord();
+        if (!encodeInto(to, record, values))
+            return false;
+        bytes += record;
+    }
+    return appendBytes(to, bytes) != 0;
 }
 
 std::uint32_t copyRecord(store::Table& from, std::uint32_t recno, store::Table& to,

@@ -46,6 +46,9 @@ std::optional<std::vector<std::uint32_t>> copyRecords(store::Table& from, const 
                                                       const FieldValues& extra = {});
 // Appends a record holding `values`; its number, or 0 as above.
 std::uint32_t appendRecord(store::Table& to, const FieldValues& values);
+// Appends a record for each of `records` as one batch; false after a failure (reported; the
+// records appended are deleted again).
+bool appendRecords(store::Table& to, const std::vector<FieldValues>& records);
 // Writes `values` into record `recno` as one write; false after a failure (reported).
 bool writeFields(store::Table& table, std::uint32_t recno, const FieldValues& values);
 // Marks the records deleted, records that follow one another with one write; false at the
