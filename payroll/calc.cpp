@@ -142,6 +142,8 @@ bool ListCalculation::load()
         a.recno = alg.recno();
         a.name = text(alg, "NAZWA");
         a.formula = text(alg, "ALGORYTM");
+        if (!a.formula.trimmed().isEmpty())
+            a.compiled = CompiledFormula::compile(a.formula);
         a.value = number(alg, "WARTOSC");
         m_algorithmIndex.emplace(a.kod, m_algorithms.size()); // the first of equal numbers counts
         m_algorithms.push_back(a);
@@ -252,7 +254,7 @@ void ListCalculation::policz_dla(int employee)
     for (Algorithm& a : m_algorithms) {
         double value = 0;
         if (!a.formula.trimmed().isEmpty())
-            value = evaluate(a.kod, employee, a.formula).toDouble();
+            value = evaluate(a.kod, employee, a.formula, a.compiled ? &*a.compiled : nullptr).toDouble();
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
@@ -497,6 +499,14 @@ void ListCalculation::publishDescription()
     if (!m_last.pending)
         return;
     m_last.pending = false;
+    if (m_last.tokenValues) {
+        std::size_t next = 0;
+        const std::vector<double>& values = *m_last.tokenValues;
+        m_last.substituted = substituteTokens(m_last.formula, [&](QChar, const QString&) {
+                                 return next < values.size() ? values[next++] : 0.0;
+                             }).text;
+        m_last.tokenValues.reset();
+    }
     QString name;
     if (auto it = m_algorithmIndex.find(m_last.algorithm); it != m_algorithmIndex.end())
         name = m_algorithms[it->second].name;
@@ -507,14 +517,41 @@ void ListCalculation::publishDescription()
                                padded(name, 40) + cr + cr + m_last.formula + cr + cr + m_last.substituted);
 }
 
-Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula)
+Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula, const CompiledFormula* compiled)
 {
+    if (compiled) {
+        // The tokens' values into the parsed formula; any fault, and the text is examined.
+        m_tokenValues.clear();
+        m_slotValues.clear();
+        bool whole = true;
+        for (const CompiledFormula::Slot& t : compiled->tokens()) {
+            const double v = tokenValue(t.kind, t.code, employee);
+            const std::optional<Decimal> d = tokenDecimal(v);
+            if (!d) {
+                whole = false;
+                break;
+            }
+            m_tokenValues.push_back(v);
+            m_slotValues.push_back(*d);
+        }
+        if (whole) {
+            store::Session* outer = evaluating;
+            evaluating = &m_session;
+            const std::optional<Decimal> value = compiled->evaluate(m_slotValues);
+            evaluating = outer;
+            const std::optional<Decimal> rounded = value ? value->round(5) : std::nullopt;
+            if (rounded && store::formatNumber(rounded->toDouble(), 19, 5)) {
+                m_last = LastFormula{true, algorithm, employee, formula, QString(), m_tokenValues};
+                return *rounded;
+            }
+        }
+    }
     Substituted s = substituteTokens(formula, [&](QChar kind, const QString& code) {
         return tokenValue(kind, code, employee);
     });
     // The description of the formula is made for the message of a fault, and for the last
     // formula evaluated, which `glob_er_ops` keeps.
-    m_last = LastFormula{true, algorithm, employee, formula, s.text};
+    m_last = LastFormula{true, algorithm, employee, formula, s.text, std::nullopt};
 
     std::optional<FormulaError> fault = s.error;
     std::optional<Decimal> value;

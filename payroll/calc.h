@@ -100,6 +100,7 @@ private:
         std::uint32_t recno = 0;
         QString name;
         QString formula;
+        std::optional<CompiledFormula> compiled;
         double value = 0;
     };
     struct Component {
@@ -113,7 +114,9 @@ private:
     // The cursor on its tag 1 at the first record; false (with `failure` as the error) when
     // the table cannot be read.
     bool fromTop(store::Cursor& c, const QString& failure);
-    Decimal evaluate(int algorithm, int employee, const QString& formula);
+    // `compiled`: the formula parsed once for the run (its text is then examined only for
+    // the message of a fault).
+    Decimal evaluate(int algorithm, int employee, const QString& formula, const CompiledFormula* compiled = nullptr);
     void publishDescription();
     double tokenValue(QChar kind, const QString& code, int employee);
     double dayValue(int code, int employee);
@@ -149,7 +152,11 @@ private:
         int employee = 0;
         QString formula;
         QString substituted;
+        // Evaluated compiled: the tokens' values, from which `substituted` is made when needed.
+        std::optional<std::vector<double>> tokenValues;
     };
+    std::vector<double> m_tokenValues;
+    std::vector<Decimal> m_slotValues;
     LastFormula m_last;
     struct PendingWrite {
         std::string before;
