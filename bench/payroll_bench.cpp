@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,6 +149,15 @@ void BM_CalculateList(benchmark::State& state)
     }
     state.counters["employees/s"] =
         benchmark::Counter(double(f.employees) * double(state.iterations()), benchmark::Counter::kIsRate);
+    // A fingerprint of every value of the list in grosze, to compare the results of two builds.
+    std::uint64_t fingerprint = 0;
+    Cursor rows(f.session.cursor("LSS")->sharedTable());
+    for ((void)rows.goTop(); !rows.eof(); (void)rows.skip()) {
+        const auto grosze = std::llround(rows.get("WARTOSC")->number() * 100.0);
+        fingerprint = fingerprint * 1000003u + std::uint64_t(grosze) + rows.recno();
+    }
+    std::fprintf(stderr, "list values of %d employees, fingerprint %llu\n", f.employees,
+                 static_cast<unsigned long long>(fingerprint));
 }
 BENCHMARK(BM_CalculateList)->Name("payroll_calc/employees")->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond)->Iterations(1);
 

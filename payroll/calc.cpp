@@ -13,6 +13,7 @@
 #include "shared/store/codepage.h"
 #include "shared/store/index_hooks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -117,6 +118,8 @@ bool ListCalculation::load()
         a.recno = alg.recno();
         a.name = text(alg, "NAZWA");
         a.formula = text(alg, "ALGORYTM");
+        if (!a.formula.trimmed().isEmpty())
+            a.compiled = CompiledFormula::compile(a.formula);
         a.value = number(alg, "WARTOSC");
         m_algorithmIndex.emplace(a.kod, m_algorithms.size()); // the first of equal numbers counts
         m_algorithms.push_back(a);
@@ -173,13 +176,49 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
     }
     if (!row.isNull(field) && row.number(field) == value)
         return true;
-    if (reported(row.write(field, value), table))
+    if (reported(row.set(field, store::Value(value)), table))
         return false;
-    // The work area standing on the record reads it afresh.
-    Cursor& c = *m_session.cursor(alias);
-    if (!c.eof() && c.recno() == row.recno())
-        (void)c.go(row.recno());
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
+                                [&](const PendingTable& p) { return p.table == &table; });
+    if (pending == m_pending.end())
+        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, {}});
+    PendingWrite& w = pending->records[row.recno()];
+    if (w.before.empty())
+        w.before = row.bytes();
+    w.after = row.pending();
     return true;
+}
+
+void ListCalculation::flushWrites()
+{
+    for (PendingTable& p : m_pending) {
+        std::string before;
+        std::string after;
+        std::uint32_t first = 0;
+        std::uint32_t next = 0;
+        bool ok = true;
+        auto write = [&] {
+            if (ok && first != 0 && reported(p.table->writeRecords(first, before, after), *p.table))
+                ok = false;
+            before.clear();
+            after.clear();
+        };
+        for (const auto& [recno, w] : p.records) {
+            if (recno != next || after.size() >= 256 * 1024) {
+                write();
+                first = recno;
+            }
+            before += w.before;
+            after += w.after;
+            next = recno + 1;
+        }
+        write();
+        // The work area standing on a written record reads it afresh.
+        Cursor& c = *m_session.cursor(p.alias);
+        if (!c.eof() && p.records.count(c.recno()))
+            (void)c.go(c.recno());
+        p.records.clear();
+    }
 }
 
 void ListCalculation::policz_dla(int employee)
@@ -191,7 +230,7 @@ void ListCalculation::policz_dla(int employee)
     for (Algorithm& a : m_algorithms) {
         double value = 0;
         if (!a.formula.trimmed().isEmpty())
-            value = evaluate(a.kod, employee, a.formula).toDouble();
+            value = evaluate(a.kod, employee, a.formula, a.compiled ? &*a.compiled : nullptr).toDouble();
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
@@ -221,6 +260,7 @@ void ListCalculation::policz_dla(int employee)
         }
     }
     writeList(employee);
+    flushWrites();
 }
 
 bool ListCalculation::indexStanding()
@@ -282,6 +322,7 @@ void ListCalculation::ref_lst(int employee)
         return;
     loadStanding(employee);
     writeList(employee);
+    flushWrites();
 }
 
 void ListCalculation::writeList(int employee)
@@ -434,6 +475,14 @@ void ListCalculation::publishDescription()
     if (!m_last.pending)
         return;
     m_last.pending = false;
+    if (m_last.tokenValues) {
+        std::size_t next = 0;
+        const std::vector<double>& values = *m_last.tokenValues;
+        m_last.substituted = substituteTokens(m_last.formula, [&](QChar, const QString&) {
+                                 return next < values.size() ? values[next++] : 0.0;
+                             }).text;
+        m_last.tokenValues.reset();
+    }
     QString name;
     if (auto it = m_algorithmIndex.find(m_last.algorithm); it != m_algorithmIndex.end())
         name = m_algorithms[it->second].name;
@@ -444,14 +493,41 @@ void ListCalculation::publishDescription()
                                padded(name, 40) + cr + cr + m_last.formula + cr + cr + m_last.substituted);
 }
 
-Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula)
+Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& formula, const CompiledFormula* compiled)
 {
+    if (compiled) {
+        // The tokens' values into the parsed formula; any fault, and the text is examined.
+        m_tokenValues.clear();
+        m_slotValues.clear();
+        bool whole = true;
+        for (const CompiledFormula::Slot& t : compiled->tokens()) {
+            const double v = tokenValue(t.kind, t.code, employee);
+            const std::optional<Decimal> d = tokenDecimal(v);
+            if (!d) {
+                whole = false;
+                break;
+            }
+            m_tokenValues.push_back(v);
+            m_slotValues.push_back(*d);
+        }
+        if (whole) {
+            store::Session* outer = evaluating;
+            evaluating = &m_session;
+            const std::optional<Decimal> value = compiled->evaluate(m_slotValues);
+            evaluating = outer;
+            const std::optional<Decimal> rounded = value ? value->round(5) : std::nullopt;
+            if (rounded && store::formatNumber(rounded->toDouble(), 19, 5)) {
+                m_last = LastFormula{true, algorithm, employee, formula, QString(), m_tokenValues};
+                return *rounded;
+            }
+        }
+    }
     Substituted s = substituteTokens(formula, [&](QChar kind, const QString& code) {
         return tokenValue(kind, code, employee);
     });
     // The description of the formula is made for the message of a fault, and for the last
     // formula evaluated, which `glob_er_ops` keeps.
-    m_last = LastFormula{true, algorithm, employee, formula, s.text};
+    m_last = LastFormula{true, algorithm, employee, formula, s.text, std::nullopt};
 
     std::optional<FormulaError> fault = s.error;
     std::optional<Decimal> value;

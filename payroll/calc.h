@@ -47,6 +47,9 @@ public:
     QString text(int field) const;
     // The record as read is what the index compares against.
     store::Status write(int field, double value);
+    // The record as it will be once committed (the record as read when nothing is set).
+    const std::string& pending() const { return m_pending.empty() ? m_bytes : m_pending; }
+    const std::string& bytes() const { return m_bytes; }
     // Several fields written as one record: set() them, then commit(). A value the field
     // cannot take fails set() and leaves the pending record as it was.
     store::Status set(int field, const store::Value& value);
@@ -97,6 +100,7 @@ private:
         std::uint32_t recno = 0;
         QString name;
         QString formula;
+        std::optional<CompiledFormula> compiled;
         double value = 0;
     };
     struct Component {
@@ -110,7 +114,9 @@ private:
     // The cursor on its tag 1 at the first record; false (with `failure` as the error) when
     // the table cannot be read.
     bool fromTop(store::Cursor& c, const QString& failure);
-    Decimal evaluate(int algorithm, int employee, const QString& formula);
+    // `compiled`: the formula parsed once for the run (its text is then examined only for
+    // the message of a fault).
+    Decimal evaluate(int algorithm, int employee, const QString& formula, const CompiledFormula* compiled = nullptr);
     void publishDescription();
     double tokenValue(QChar kind, const QString& code, int employee);
     double dayValue(int code, int employee);
@@ -119,6 +125,9 @@ private:
     // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
     // and stored as 0. False when the table refused the write.
     bool store(const char* alias, RecordBytes& row, double value, int width, int decimals, const QString& what);
+    // The writes of one employee go out together at the end of the employee's calculation:
+    // records that follow one another with one write and one lock request.
+    void flushWrites();
     bool indexStanding();
     void loadStanding(int employee);
     void writeList(int employee);
@@ -143,8 +152,22 @@ private:
         int employee = 0;
         QString formula;
         QString substituted;
+        // Evaluated compiled: the tokens' values, from which `substituted` is made when needed.
+        std::optional<std::vector<double>> tokenValues;
     };
+    std::vector<double> m_tokenValues;
+    std::vector<Decimal> m_slotValues;
     LastFormula m_last;
+    struct PendingWrite {
+        std::string before;
+        std::string after;
+    };
+    struct PendingTable {
+        const char* alias = nullptr;
+        store::Table* table = nullptr;
+        std::map<std::uint32_t, PendingWrite> records;
+    };
+    std::vector<PendingTable> m_pending;
     // The standing values of the employee being calculated, by component.
     struct Standing {
         std::uint32_t recno = 0;

@@ -51,7 +51,107 @@ struct Val {
     bool logical = false;
     bool truth = false;
     Decimal number;
+    int node = -1; // the value's node when the parser builds a compiled formula
 };
+
+// The builtin functions, and the program's ones.
+enum class Fn { Round, Int, Abs, Ceiling, Floor, Max, Min, Mod, Program };
+
+Fn fnOf(const QString& f)
+{
+    if (f == QLatin1String("ROUND"))
+        return Fn::Round;
+    if (f == QLatin1String("INT"))
+        return Fn::Int;
+    if (f == QLatin1String("ABS"))
+        return Fn::Abs;
+    if (f == QLatin1String("CEILING"))
+        return Fn::Ceiling;
+    if (f == QLatin1String("FLOOR"))
+        return Fn::Floor;
+    if (f == QLatin1String("MAX"))
+        return Fn::Max;
+    if (f == QLatin1String("MIN"))
+        return Fn::Min;
+    if (f == QLatin1String("MOD"))
+        return Fn::Mod;
+    return Fn::Program;
+}
+
+Decimal checkedValue(std::optional<Decimal> d, int pos)
+{
+    if (!d)
+        fail(FormulaFault::Overflow, pos, QStringLiteral("Wartość poza zakresem"));
+    return *d;
+}
+
+// A function applied to its numeric arguments (their count checked).
+Decimal applyFn(Fn fn, const QString& f, int pos, const std::vector<Decimal>& a, const FormulaFunction* program)
+{
+    switch (fn) {
+    case Fn::Round: {
+        std::int64_t places = a[1].toInt64().value_or(a[1].isNegative() ? -100 : 100);
+        places = std::max<std::int64_t>(-36, std::min<std::int64_t>(places, Decimal::kMaxScale));
+        return checkedValue(a[0].round(int(places)), pos);
+    }
+    case Fn::Int:
+        return a[0].truncated();
+    case Fn::Abs:
+        return a[0].isNegative() ? -a[0] : a[0];
+    case Fn::Ceiling:
+        return a[0].ceiling();
+    case Fn::Floor:
+        return a[0].floor();
+    case Fn::Max:
+    case Fn::Min: {
+        const bool max = fn == Fn::Max;
+        Decimal best = a[0];
+        for (const Decimal& d : a)
+            if ((d.compare(best) > 0) == max && d.compare(best) != 0)
+                best = d;
+        return best;
+    }
+    case Fn::Mod: {
+        // The remainder takes the divisor's sign: MOD(-7, 3) is 2.
+        if (a[1].isZero())
+            fail(FormulaFault::DivisionByZero, pos, QStringLiteral("Dzielenie przez zero w MOD"));
+        const Decimal q = checkedValue(a[0].div(a[1]), pos).truncated();
+        Decimal r = checkedValue(a[0].sub(checkedValue(a[1].mul(q), pos)), pos);
+        if (!r.isZero() && r.isNegative() != a[1].isNegative())
+            r = checkedValue(r.add(a[1]), pos);
+        return r;
+    }
+    case Fn::Program:
+        break;
+    }
+    std::optional<Decimal> r = program->call(a);
+    if (!r)
+        fail(FormulaFault::NotNumeric, pos, QStringLiteral("Funkcja ") + f + QStringLiteral(" nie dała wyniku"));
+    return *r;
+}
+
+// A power as the language computes it.
+Decimal raisePower(const Decimal& base, const Decimal& exponent, int pos)
+{
+    const std::optional<std::int64_t> n = exponent.toInt64();
+    if (exponent.isInteger() && n && *n >= -999 && *n <= 999) {
+        if (base.isZero() && *n < 0)
+            fail(FormulaFault::DivisionByZero, pos, QStringLiteral("Dzielenie przez zero"));
+        Decimal result = Decimal::fromInt(1);
+        Decimal square = base;
+        for (std::int64_t e = *n < 0 ? -*n : *n; e > 0; e >>= 1) {
+            if (e & 1)
+                result = checkedValue(result.mul(square), pos);
+            if (e > 1)
+                square = checkedValue(square.mul(square), pos);
+        }
+        return *n < 0 ? checkedValue(Decimal::fromInt(1).div(result), pos) : result;
+    }
+    const double r = std::pow(base.toDouble(), exponent.toDouble());
+    if (std::isnan(r))
+        fail(FormulaFault::NotNumeric, pos, QStringLiteral("Wynik potęgowania nie jest liczbą"));
+    return checkedValue(Decimal::fromDouble(r), pos);
+}
 
 bool isAsciiLetter(QChar c)
 {
@@ -61,9 +161,31 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 constexpr int kMaxDepth = 200;
 
+// A formula's expression as a tree of nodes, each naming its operands by index.
+struct Node {
+    enum Kind { Number, Slot, Logical, Or, And, Not, Compare, Add, Sub, Mul, Div, Neg, Pow, Call, Choice };
+    Kind kind = Number;
+    Tok op = Tok::End;  // the comparison
+    Decimal number;
+    bool truth = false;
+    int slot = 0;
+    int a = -1;
+    int b = -1;
+    int c = -1;
+    std::vector<int> args;
+    Fn fn = Fn::Program;
+    const FormulaFunction* program = nullptr;
+    QString name;
+    int pos = 0;
+};
+
 class Parser {
 public:
-    Parser(const QString& text, bool tokensAllowed) : m_text(text), m_tokens(tokensAllowed) {}
+    Parser(const QString& text, bool tokensAllowed, std::vector<Node>* nodes = nullptr)
+        : m_text(text), m_tokens(tokensAllowed), m_nodes(nodes)
+    {
+    }
+    int maxDepth() const { return m_maxDepth; }
 
     Val run(bool live)
     {
@@ -177,8 +299,26 @@ private:
         fail(FormulaFault::Syntax, i, QStringLiteral("Niedozwolony znak \"") + c + u'"');
     }
 
+    int mk(Node n)
+    {
+        if (!m_nodes)
+            return -1;
+        m_nodes->push_back(std::move(n));
+        return int(m_nodes->size()) - 1;
+    }
+    int mk(Node::Kind kind, int pos, int a, int b = -1)
+    {
+        Node n;
+        n.kind = kind;
+        n.pos = pos;
+        n.a = a;
+        n.b = b;
+        return mk(std::move(n));
+    }
+
     void enter(int pos)
     {
+        m_maxDepth = std::max(m_maxDepth, m_depth + 1);
         if (++m_depth > kMaxDepth)
             fail(FormulaFault::Syntax, pos, QStringLiteral("Zbyt głębokie zagnieżdżenie"));
     }
@@ -195,12 +335,7 @@ private:
             fail(FormulaFault::WrongType, pos,
                  QStringLiteral("Liczba zamiast wartości logicznej: ") + QString::fromUtf8(what));
     }
-    static Decimal checked(std::optional<Decimal> d, int pos)
-    {
-        if (!d)
-            fail(FormulaFault::Overflow, pos, QStringLiteral("Wartość poza zakresem"));
-        return *d;
-    }
+    static Decimal checked(std::optional<Decimal> d, int pos) { return checkedValue(d, pos); }
     static Val number(Decimal d) { return Val{false, false, d}; }
     static Val logical(bool b) { return Val{true, b, Decimal()}; }
 
@@ -213,7 +348,9 @@ private:
             needLogical(left, pos, ".OR.");
             Val right = andExpr(live && !left.truth);
             needLogical(right, pos, ".OR.");
+            const int node = mk(Node::Or, pos, left.node, right.node);
             left = logical(left.truth || right.truth);
+            left.node = node;
         }
         return left;
     }
@@ -227,7 +364,9 @@ private:
             needLogical(left, pos, ".AND.");
             Val right = notExpr(live && left.truth);
             needLogical(right, pos, ".AND.");
+            const int node = mk(Node::And, pos, left.node, right.node);
             left = logical(left.truth && right.truth);
+            left.node = node;
         }
         return left;
     }
@@ -241,7 +380,9 @@ private:
             Val v = notExpr(live);
             --m_depth;
             needLogical(v, pos, ".NOT.");
-            return logical(!v.truth);
+            Val r = logical(!v.truth);
+            r.node = mk(Node::Not, pos, v.node);
+            return r;
         }
         return comparison(live);
     }
@@ -261,8 +402,20 @@ private:
             Val right = additive(live);
             if (left.logical != right.logical || (left.logical && op != Tok::Eq && op != Tok::Ne))
                 fail(FormulaFault::WrongType, pos, QStringLiteral("Porównanie wartości różnych typów"));
+            int node = -1;
+            if (m_nodes) {
+                Node n;
+                n.kind = Node::Compare;
+                n.op = op;
+                n.pos = pos;
+                n.a = left.node;
+                n.b = right.node;
+                n.truth = left.logical; // logical operands
+                node = mk(std::move(n));
+            }
             if (left.logical) {
                 left = logical((left.truth == right.truth) == (op == Tok::Eq));
+                left.node = node;
                 continue;
             }
             const int c = live ? left.number.compare(right.number) : 0;
@@ -274,6 +427,7 @@ private:
             case Tok::Le: left = logical(c <= 0); break;
             default: left = logical(c >= 0); break;
             }
+            left.node = node;
         }
         return left;
     }
@@ -288,6 +442,7 @@ private:
             Val right = multiplicative(live);
             needNumber(left, pos, plus ? "+" : "-");
             needNumber(right, pos, plus ? "+" : "-");
+            left.node = mk(plus ? Node::Add : Node::Sub, pos, left.node, right.node);
             if (live)
                 left.number = checked(plus ? left.number.add(right.number) : left.number.sub(right.number), pos);
         }
@@ -304,6 +459,7 @@ private:
             Val right = unary(live);
             needNumber(left, pos, times ? "*" : "/");
             needNumber(right, pos, times ? "*" : "/");
+            left.node = mk(times ? Node::Mul : Node::Div, pos, left.node, right.node);
             if (!live)
                 continue;
             if (!times && right.number.isZero())
@@ -323,8 +479,10 @@ private:
             Val v = unary(live);
             --m_depth;
             needNumber(v, pos, minus ? "-" : "+");
-            if (minus)
+            if (minus) {
                 v.number = -v.number;
+                v.node = mk(Node::Neg, pos, v.node);
+            }
             return v;
         }
         return power(live);
@@ -342,47 +500,50 @@ private:
         --m_depth;
         needNumber(base, pos, "^");
         needNumber(exponent, pos, "^");
+        base.node = mk(Node::Pow, pos, base.node, exponent.node);
         if (live)
-            base.number = raise(base.number, exponent.number, pos);
+            base.number = raisePower(base.number, exponent.number, pos);
         return base;
-    }
-
-    static Decimal raise(const Decimal& base, const Decimal& exponent, int pos)
-    {
-        const std::optional<std::int64_t> n = exponent.toInt64();
-        if (exponent.isInteger() && n && *n >= -999 && *n <= 999) {
-            if (base.isZero() && *n < 0)
-                fail(FormulaFault::DivisionByZero, pos, QStringLiteral("Dzielenie przez zero"));
-            Decimal result = Decimal::fromInt(1);
-            Decimal square = base;
-            for (std::int64_t e = *n < 0 ? -*n : *n; e > 0; e >>= 1) {
-                if (e & 1)
-                    result = checked(result.mul(square), pos);
-                if (e > 1)
-                    square = checked(square.mul(square), pos);
-            }
-            return *n < 0 ? checked(Decimal::fromInt(1).div(result), pos) : result;
-        }
-        const double r = std::pow(base.toDouble(), exponent.toDouble());
-        if (std::isnan(r))
-            fail(FormulaFault::NotNumeric, pos, QStringLiteral("Wynik potęgowania nie jest liczbą"));
-        return checked(Decimal::fromDouble(r), pos);
     }
 
     Val primary(bool live)
     {
         const Token t = m_tok;
         switch (t.kind) {
-        case Tok::Number:
+        case Tok::Number: {
             advance();
-            return number(t.number);
-        case Tok::AtToken:
+            Val v = number(t.number);
+            if (m_nodes) {
+                Node n;
+                n.kind = Node::Number;
+                n.number = t.number;
+                v.node = mk(std::move(n));
+            }
+            return v;
+        }
+        case Tok::AtToken: {
             advance();
-            return number(Decimal());
+            Val v = number(Decimal());
+            if (m_nodes) {
+                Node n;
+                n.kind = Node::Slot;
+                n.slot = m_slots++;
+                v.node = mk(std::move(n));
+            }
+            return v;
+        }
         case Tok::True:
-        case Tok::False:
+        case Tok::False: {
             advance();
-            return logical(t.kind == Tok::True);
+            Val v = logical(t.kind == Tok::True);
+            if (m_nodes) {
+                Node n;
+                n.kind = Node::Logical;
+                n.truth = t.kind == Tok::True;
+                v.node = mk(std::move(n));
+            }
+            return v;
+        }
         case Tok::LParen: {
             enter(t.pos);
             advance();
@@ -436,12 +597,14 @@ private:
             result = choice(live, name);
         } else {
             std::vector<Decimal> args;
+            std::vector<int> argNodes;
             if (m_tok.kind != Tok::RParen) {
                 for (;;) {
                     const int pos = m_tok.pos;
                     Val v = orExpr(live);
                     needNumber(v, pos, name.name.toUtf8().constData());
                     args.push_back(v.number);
+                    argNodes.push_back(v.node);
                     if (m_tok.kind != Tok::Comma)
                         break;
                     advance();
@@ -454,7 +617,18 @@ private:
             if (int(args.size()) < lo || int(args.size()) > hi)
                 fail(FormulaFault::WrongArguments, name.pos,
                      QStringLiteral("Zła liczba argumentów funkcji ") + name.name);
-            result = number(live ? apply(name, args, program) : Decimal());
+            const FormulaFunction* function = program == registry().end() ? nullptr : &program->second;
+            result = number(live ? applyFn(fnOf(name.name), name.name, name.pos, args, function) : Decimal());
+            if (m_nodes) {
+                Node n;
+                n.kind = Node::Call;
+                n.fn = builtin != builtins.end() ? fnOf(name.name) : Fn::Program;
+                n.program = builtin != builtins.end() ? nullptr : function;
+                n.name = name.name;
+                n.pos = name.pos;
+                n.args = std::move(argNodes);
+                result.node = mk(std::move(n));
+            }
         }
         --m_depth;
         advance();
@@ -475,7 +649,16 @@ private:
             fail(FormulaFault::WrongType, bPos, QStringLiteral("Różne typy wyników funkcji ") + name.name);
         if (m_tok.kind != Tok::RParen)
             closeMissing(name.pos);
-        return cond.truth ? a : b;
+        Val r = cond.truth ? a : b;
+        if (m_nodes) {
+            Node n;
+            n.kind = Node::Choice;
+            n.a = cond.node;
+            n.b = a.node;
+            n.c = b.node;
+            r.node = mk(std::move(n));
+        }
+        return r;
     }
 
     void expectComma(const Token& name)
@@ -488,56 +671,143 @@ private:
         advance();
     }
 
-    Decimal apply(const Token& name, const std::vector<Decimal>& a,
-                  std::map<QString, FormulaFunction>::const_iterator program) const
-    {
-        const QString& f = name.name;
-        const int pos = name.pos;
-        if (f == QLatin1String("ROUND")) {
-            std::int64_t places = a[1].toInt64().value_or(a[1].isNegative() ? -100 : 100);
-            places = std::max<std::int64_t>(-36, std::min<std::int64_t>(places, Decimal::kMaxScale));
-            return checked(a[0].round(int(places)), pos);
-        }
-        if (f == QLatin1String("INT"))
-            return a[0].truncated();
-        if (f == QLatin1String("ABS"))
-            return a[0].isNegative() ? -a[0] : a[0];
-        if (f == QLatin1String("CEILING"))
-            return a[0].ceiling();
-        if (f == QLatin1String("FLOOR"))
-            return a[0].floor();
-        if (f == QLatin1String("MAX") || f == QLatin1String("MIN")) {
-            const bool max = f == QLatin1String("MAX");
-            Decimal best = a[0];
-            for (const Decimal& d : a)
-                if ((d.compare(best) > 0) == max && d.compare(best) != 0)
-                    best = d;
-            return best;
-        }
-        if (f == QLatin1String("MOD")) {
-            // The remainder takes the divisor's sign: MOD(-7, 3) is 2.
-            if (a[1].isZero())
-                fail(FormulaFault::DivisionByZero, pos, QStringLiteral("Dzielenie przez zero w MOD"));
-            const Decimal q = checked(a[0].div(a[1]), pos).truncated();
-            Decimal r = checked(a[0].sub(checked(a[1].mul(q), pos)), pos);
-            if (!r.isZero() && r.isNegative() != a[1].isNegative())
-                r = checked(r.add(a[1]), pos);
-            return r;
-        }
-        std::optional<Decimal> r = program->second.call(a);
-        if (!r)
-            fail(FormulaFault::NotNumeric, pos, QStringLiteral("Funkcja ") + f + QStringLiteral(" nie dała wyniku"));
-        return *r;
-    }
-
     const QString& m_text;
     const bool m_tokens;
+    std::vector<Node>* m_nodes;
+    int m_slots = 0;
+    int m_maxDepth = 0;
     int m_pos = 0;
     int m_depth = 0;
     Token m_tok;
 };
 
+// The value of node `i` of a compiled formula with the slots' values; a fault throws.
+Val evaluateNode(const std::vector<Node>& nodes, int i, const std::vector<Decimal>& values)
+{
+    const Node& n = nodes[std::size_t(i)];
+    auto num = [](Decimal d) { return Val{false, false, d, -1}; };
+    auto truth = [](bool b) { return Val{true, b, Decimal(), -1}; };
+    switch (n.kind) {
+    case Node::Number:
+        return num(n.number);
+    case Node::Slot:
+        return num(values[std::size_t(n.slot)]);
+    case Node::Logical:
+        return truth(n.truth);
+    case Node::Or:
+        return truth(evaluateNode(nodes, n.a, values).truth || evaluateNode(nodes, n.b, values).truth);
+    case Node::And:
+        return truth(evaluateNode(nodes, n.a, values).truth && evaluateNode(nodes, n.b, values).truth);
+    case Node::Not:
+        return truth(!evaluateNode(nodes, n.a, values).truth);
+    case Node::Compare: {
+        const Val a = evaluateNode(nodes, n.a, values);
+        const Val b = evaluateNode(nodes, n.b, values);
+        if (n.truth)
+            return truth((a.truth == b.truth) == (n.op == Tok::Eq));
+        const int c = a.number.compare(b.number);
+        switch (n.op) {
+        case Tok::Eq: return truth(c == 0);
+        case Tok::Ne: return truth(c != 0);
+        case Tok::Lt: return truth(c < 0);
+        case Tok::Gt: return truth(c > 0);
+        case Tok::Le: return truth(c <= 0);
+        default: return truth(c >= 0);
+        }
+    }
+    case Node::Add:
+    case Node::Sub:
+    case Node::Mul:
+    case Node::Div: {
+        const Decimal a = evaluateNode(nodes, n.a, values).number;
+        const Decimal b = evaluateNode(nodes, n.b, values).number;
+        if (n.kind == Node::Add)
+            return num(checkedValue(a.add(b), n.pos));
+        if (n.kind == Node::Sub)
+            return num(checkedValue(a.sub(b), n.pos));
+        if (n.kind == Node::Mul)
+            return num(checkedValue(a.mul(b), n.pos));
+        if (b.isZero())
+            fail(FormulaFault::DivisionByZero, n.pos, QStringLiteral("Dzielenie przez zero"));
+        return num(checkedValue(a.div(b), n.pos));
+    }
+    case Node::Neg:
+        return num(-evaluateNode(nodes, n.a, values).number);
+    case Node::Pow: {
+        const Decimal base = evaluateNode(nodes, n.a, values).number;
+        return num(raisePower(base, evaluateNode(nodes, n.b, values).number, n.pos));
+    }
+    case Node::Call: {
+        std::vector<Decimal> args;
+        args.reserve(n.args.size());
+        for (int arg : n.args)
+            args.push_back(evaluateNode(nodes, arg, values).number);
+        return num(applyFn(n.fn, n.name, n.pos, args, n.program));
+    }
+    case Node::Choice:
+        return evaluateNode(nodes, n.a, values).truth ? evaluateNode(nodes, n.b, values)
+                                                      : evaluateNode(nodes, n.c, values);
+    }
+    return num(Decimal());
+}
+
 } // namespace
+
+struct CompiledFormula::Tree {
+    std::vector<Node> nodes;
+    int root = -1;
+};
+
+std::optional<CompiledFormula> CompiledFormula::compile(const QString& formula)
+{
+    // The tokens as substituteTokens finds them: blanks at the end dropped first.
+    int end = int(formula.size());
+    while (end > 0 && formula[end - 1] == u' ')
+        --end;
+    const QString text = formula.left(end);
+    CompiledFormula out;
+    for (int i = 0; i < end; ++i) {
+        if (text[i] != u'@')
+            continue;
+        if (i + 5 >= end || !text[i + 1].isLetter() || text[i + 5] != u'@')
+            return std::nullopt;
+        out.m_slots.push_back({text[i + 1], text.mid(i + 2, 3)});
+        i += 5;
+    }
+    auto tree = std::make_shared<Tree>();
+    try {
+        Parser parser(text, true, &tree->nodes);
+        Val v = parser.run(false);
+        // A token enters as a number in parentheses, a negative one with its sign: room for
+        // both below the depth that the text may reach.
+        if (v.logical || v.node < 0 || parser.maxDepth() + 2 > kMaxDepth)
+            return std::nullopt;
+        tree->root = v.node;
+    } catch (const Fail&) {
+        return std::nullopt;
+    }
+    std::size_t slotNodes = 0;
+    for (const Node& n : tree->nodes)
+        slotNodes += n.kind == Node::Slot ? 1 : 0;
+    if (slotNodes != out.m_slots.size())
+        return std::nullopt;
+    out.m_tree = std::move(tree);
+    return out;
+}
+
+std::optional<Decimal> CompiledFormula::evaluate(const std::vector<Decimal>& slotValues) const
+{
+    if (!m_tree || slotValues.size() != m_slots.size())
+        return std::nullopt;
+    try {
+        const Val v = evaluateNode(m_tree->nodes, m_tree->root, slotValues);
+        if (v.logical)
+            return std::nullopt;
+        return v.number;
+    } catch (const Fail&) {
+        return std::nullopt;
+    }
+}
 
 void registerFormulaFunction(const QString& name, FormulaFunction function)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,29 @@ struct FormulaResult {
     std::optional<FormulaError> error;
 };
 FormulaResult evaluateFormula(const QString& text);
+
+// A formula parsed once with its "@" tokens as slots, for evaluating it again and again:
+// with the numbers that the tokens' texts read as (tokenDecimal), it gives the value that
+// evaluateFormula gives for the text with the tokens replaced. It says nothing of faults: when
+// it gives no value, the text is evaluated for the fault and its message.
+class CompiledFormula {
+public:
+    struct Slot {
+        QChar kind;
+        QString code; // the three characters after the kind
+    };
+    // Nothing for a formula that is evaluated from its text only (a fault of form, of a
+    // token or of type, or a logical result).
+    static std::optional<CompiledFormula> compile(const QString& formula);
+    // The tokens in the order of the text.
+    const std::vector<Slot>& tokens() const { return m_slots; }
+    std::optional<Decimal> evaluate(const std::vector<Decimal>& slotValues) const;
+
+private:
+    struct Tree;
+    std::vector<Slot> m_slots;
+    std::shared_ptr<const Tree> m_tree;
+};
 
 // The formula check of the algorithm window: the formula as stored, its "@" tokens taken as
 // numbers, examined without values. The first fault of form, name, argument count or type,

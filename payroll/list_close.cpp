@@ -86,24 +86,6 @@ bool storeCounter(const store::Table& archive, int number)
     return true;
 }
 
-// Copies `records` of `from` to `to` with `extra`; on a failure the copies made are deleted
-// again and nothing comes back.
-std::optional<std::vector<std::uint32_t>> copyRows(store::Table& from, const std::vector<std::uint32_t>& records,
-                                                   store::Table& to, const FieldValues& extra)
-{
-    std::vector<std::uint32_t> copies;
-    copies.reserve(records.size());
-    for (std::uint32_t recno : records) {
-        const std::uint32_t copy = copyRecord(from, recno, to, kRowFields, extra);
-        if (!copy) {
-            (void)deleteRecords(to, copies);
-            return std::nullopt;
-        }
-        copies.push_back(copy);
-    }
-    return copies;
-}
-
 // The header of the list being moved, found by its key and held by its record lock, so that
 // a second workstation never moves or deletes the same list at the same time.
 class HeldHeader {
@@ -146,7 +128,7 @@ std::optional<std::vector<std::uint32_t>> copyCounted(store::Table& from, const 
                                                       store::Cursor& to, const FieldValues& extra, const QString& key,
                                                       const std::function<bool()>& same)
 {
-    auto copies = copyRows(from, records, to.table(), extra);
+    auto copies = copyRecords(from, records, to.table(), kRowFields, extra);
     if (!copies)
         return std::nullopt;
     auto counted = keyRange(to, key, same);

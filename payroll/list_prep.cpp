@@ -281,6 +281,7 @@ RunOutcome calculateList(store::Session& session, const ListForm& form, bool new
                              {"DATA_REJ", toStoreDate(dataRej)},
                              {"GODZINA", godzina.toStdString()}});
         }
+        std::vector<FieldValues> added;
         for (const ItemRef* c : unplaced) {
             const FieldValues values = {{"ROK", form.year},
                                         {"MIESIAC", form.month},
@@ -295,9 +296,11 @@ RunOutcome calculateList(store::Session& session, const ListForm& form, bool new
                 moved->claimed = true;
                 writeFields(rows, moved->recno, values);
             } else {
-                appendRecord(rows, values);
+                added.push_back(values);
             }
         }
+        // The employee's new rows go in with one write.
+        appendRecords(rows, added);
 
         setContext("akt_rok", double(form.year));
         setContext("akt_mies", double(form.month));

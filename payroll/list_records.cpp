@@ -51,24 +51,57 @@ std::optional<std::vector<std::uint32_t>> keyRange(store::Cursor& cursor, const 
     return out;
 }
 
-std::uint32_t appendRecord(store::Table& to, const FieldValues& values)
+namespace {
+
+// Appends the records, one after another in `bytes`; the first's number, or 0 (reported;
+// records appended when only the index failed are deleted again, as no reader may rely on
+// their keys).
+std::uint32_t appendBytes(store::Table& to, const std::string& bytes)
 {
-    std::string record = to.blankRecord();
-    for (const auto& [name, value] : values) {
-        const int field = to.fieldIndex(name);
-        if (field >= 0 && failed(to.encodeField(record, field, value), to))
-            return 0;
-    }
     std::uint32_t appended = 0;
-    store::Result<std::uint32_t> recno = to.appendRecord(record, &appended);
+    store::Result<std::uint32_t> recno = to.appendRecords(bytes, &appended);
     if (!recno) {
         failed(recno.status(), to);
-        // Only the index failed: the record is whole, yet no reader may rely on its keys.
-        if (appended)
-            (void)to.setDeleted(appended, true);
+        for (std::uint32_t i = 0; appended && i < bytes.size() / to.recordLength(); ++i)
+            (void)to.setDeleted(appended + i, true);
         return 0;
     }
     return *recno;
+}
+
+bool encodeInto(store::Table& to, std::string& record, const FieldValues& values)
+{
+    for (const auto& [name, value] : values) {
+        const int field = to.fieldIndex(name);
+        if (field >= 0 && failed(to.encodeField(record, field, value), to))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t appendRecord(store::Table& to, const FieldValues& values)
+{
+    std::string record = to.blankRecord();
+    if (!encodeInto(to, record, values))
+        return 0;
+    return appendBytes(to, record);
+}
+
+bool appendRecords(store::Table& to, const std::vector<FieldValues>& records)
+{
+    if (records.empty())
+        return true;
+    std::string bytes;
+    bytes.reserve(records.size() * to.recordLength());
+    for (const FieldValues& values : records) {
+        std::string record = to.blankRecord();
+        if (!encodeInto(to, record, values))
+            return false;
+        bytes += record;
+    }
+    return appendBytes(to, bytes) != 0;
 }
 
 std::uint32_t copyRecord(store::Table& from, std::uint32_t recno, store::Table& to,
@@ -94,6 +127,107 @@ std::uint32_t copyRecord(store::Table& from, std::uint32_t recno, store::Table& 
     return appendRecord(to, values);
 }
 
+namespace {
+
+// Records go to the table in batches of at most this many.
+constexpr std::size_t kBatch = 1024;
+
+// How a field of one table is carried into the field of the same name of another: bytes as
+// they are when both fields are alike, else through its value.
+struct FieldMove {
+    int from = -1;
+    int to = -1;
+    bool bytes = false;
+};
+
+std::vector<FieldMove> fieldMoves(const store::Table& from, const store::Table& to,
+                                  const std::vector<std::string>& fields)
+{
+    std::vector<FieldMove> moves;
+    for (const std::string& name : fields) {
+        const int f = from.fieldIndex(name);
+        const int t = to.fieldIndex(name);
+        if (f < 0 || t < 0)
+            continue;
+        const store::FieldDesc& a = from.fields()[std::size_t(f)];
+        const store::FieldDesc& b = to.fields()[std::size_t(t)];
+        const bool alike = a.type == b.type && a.length == b.length && a.decimals == b.decimals &&
+                           a.flags == b.flags && from.codePage() == to.codePage() &&
+                           std::string("CNDL").find(a.type) != std::string::npos;
+        moves.push_back({f, t, alike});
+    }
+    return moves;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint32_t>> copyRecords(store::Table& from, const std::vector<std::uint32_t>& records,
+                                                      store::Table& to, const std::vector<std::string>& fields,
+                                                      const FieldValues& extra)
+{
+    const std::vector<FieldMove> moves = fieldMoves(from, to, fields);
+    // The extra values are the same in every copy: encoded once into a template record.
+    std::string base = to.blankRecord();
+    std::vector<int> extraFields;
+    for (const auto& [name, value] : extra) {
+        const int field = to.fieldIndex(name);
+        if (field < 0)
+            continue;
+        if (failed(to.encodeField(base, field, value), to))
+            return std::nullopt;
+        extraFields.push_back(field);
+    }
+    std::vector<std::uint32_t> copies;
+    copies.reserve(records.size());
+    auto undo = [&]() -> std::optional<std::vector<std::uint32_t>> {
+        (void)deleteRecords(to, copies);
+        return std::nullopt;
+    };
+    std::string source;
+    std::string batch;
+    for (std::size_t at = 0; at < records.size(); at += kBatch) {
+        const std::size_t n = std::min(kBatch, records.size() - at);
+        batch.clear();
+        batch.reserve(n * to.recordLength());
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (failed(from.readRecord(records[i], source), from))
+                return undo();
+            std::string record = base;
+            for (const FieldMove& m : moves) {
+                const store::FieldDesc& a = from.fields()[std::size_t(m.from)];
+                const store::FieldDesc& b = to.fields()[std::size_t(m.to)];
+                if (m.bytes) {
+                    record.replace(b.offset, b.length, source, a.offset, a.length);
+                    continue;
+                }
+                store::Result<store::Value> v = from.decodeField(source, m.from);
+                if (!v) {
+                    failed(v.status(), from);
+                    return undo();
+                }
+                if (failed(to.encodeField(record, m.to, *v), to))
+                    return undo();
+            }
+            // The extra values win over the carried ones, as they come after them.
+            for (int field : extraFields) {
+                const store::FieldDesc& b = to.fields()[std::size_t(field)];
+                record.replace(b.offset, b.length, base, b.offset, b.length);
+            }
+            batch += record;
+        }
+        std::uint32_t appended = 0;
+        store::Result<std::uint32_t> first = to.appendRecords(batch, &appended);
+        if (appended)
+            for (std::uint32_t k = 0; k < n; ++k)
+                copies.push_back(appended + k);
+        if (!first) {
+            failed(first.status(), to);
+            return undo();
+        }
+    }
+    return copies;
+}
+
 bool writeFields(store::Table& table, std::uint32_t recno, const FieldValues& values)
 {
     std::string before;
@@ -114,9 +248,26 @@ bool writeFields(store::Table& table, std::uint32_t recno, const FieldValues& va
 
 bool deleteRecords(store::Table& table, const std::vector<std::uint32_t>& records)
 {
-    for (std::uint32_t recno : records)
-        if (failed(table.setDeleted(recno, true), table))
+    std::string before;
+    std::string record;
+    for (std::size_t at = 0; at < records.size();) {
+        // A run of records that follow one another, at most a batch long.
+        std::size_t n = 1;
+        while (at + n < records.size() && n < kBatch && records[at + n] == records[at + n - 1] + 1)
+            ++n;
+        before.clear();
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (failed(table.readRecord(records[i], record), table))
+                return false;
+            before += record;
+        }
+        std::string after = before;
+        for (std::size_t i = 0; i < n; ++i)
+            after[i * table.recordLength()] = '*';
+        if (after != before && failed(table.writeRecords(records[at], before, after), table))
             return false;
+        at += n;
+    }
     return true;
 }
 

@@ -38,11 +38,21 @@ inline constexpr char kRunStatus[] = "R";
 // appended half-way is deleted again).
 std::uint32_t copyRecord(store::Table& from, std::uint32_t recno, store::Table& to,
                          const std::vector<std::string>& fields, const FieldValues& extra = {});
+// The same for many records, appended in batches (one index change and one write each):
+// the numbers of the copies in the order of `records`, or nothing after a failure (told to
+// the global handler; the copies made are deleted again).
+std::optional<std::vector<std::uint32_t>> copyRecords(store::Table& from, const std::vector<std::uint32_t>& records,
+                                                      store::Table& to, const std::vector<std::string>& fields,
+                                                      const FieldValues& extra = {});
 // Appends a record holding `values`; its number, or 0 as above.
 std::uint32_t appendRecord(store::Table& to, const FieldValues& values);
+// Appends a record for each of `records` as one batch; false after a failure (reported; the
+// records appended are deleted again).
+bool appendRecords(store::Table& to, const std::vector<FieldValues>& records);
 // Writes `values` into record `recno` as one write; false after a failure (reported).
 bool writeFields(store::Table& table, std::uint32_t recno, const FieldValues& values);
-// Marks the records deleted; false at the first failure (reported), the rest left.
+// Marks the records deleted, records that follow one another with one write; false at the
+// first failure (reported), the rest left.
 bool deleteRecords(store::Table& table, const std::vector<std::uint32_t>& records);
 
 // The file lock of a table, held for the life of the object.

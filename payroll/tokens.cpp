@@ -37,6 +37,18 @@ std::optional<QString> tokenText(double value)
     return s;
 }
 
+std::optional<Decimal> tokenDecimal(double value)
+{
+    const std::optional<QString> t = tokenText(value);
+    if (!t)
+        return std::nullopt;
+    const bool minus = t->startsWith(u'-');
+    std::optional<Decimal> d = Decimal::parse(t->mid(minus ? 1 : 0).toStdString());
+    if (!d)
+        return std::nullopt;
+    return minus ? -*d : *d;
+}
+
 int tokenCode(const QString& code)
 {
     const double v = val(code);

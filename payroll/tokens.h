@@ -24,6 +24,9 @@ Substituted substituteTokens(const QString& formula, const std::function<double(
 // A token's value as it enters the formula: rounded to 7 decimals, at most six trailing
 // zeros dropped ("100.0", "12.5", "0.0000001"); nothing when it is wider than 19 characters.
 std::optional<QString> tokenText(double value);
+// The number that a token's value reads as in a formula: its tokenText, the sign taken as
+// the formula's minus; nothing when the text would not fit.
+std::optional<Decimal> tokenDecimal(double value);
 // The number a token's code reads as: its leading number after blanks, 0 without one.
 int tokenCode(const QString& code);
 

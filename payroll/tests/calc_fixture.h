@@ -18,16 +18,20 @@ inline store::Value text(const char* s) { return store::Value(std::string(s)); }
 // A fresh data folder with the payroll's tables open under their shared aliases, the global
 // handler installed and a scripted dialog port recording what is shown.
 class CalcFolder : public ::testing::Test {
+public:
+    // The payroll's tables and their aliases.
+    static constexpr std::pair<const char*, const char*> kTables[] = {
+        {"ALG_0001", "ALG"}, {"PAR_0001", "PAR"}, {"SKLADN", "SKL"},  {"PRAC_SKL", "PSKL"},
+        {"LISTY_SK", "LSS"}, {"LISTY_PL", "LST"}, {"UKL_DNI", "UDN"}, {"FREE_DAY", "DAY"},
+        {"PRAC", "PRAC"},    {"SZABL_S", "SZ_S"}, {"SZABL_SL", "SZ_SL"}, {"SZABL_P", "SZ_P"},
+        {"SZABL_PL", "SZ_PL"}, {"ARCH_LST", "A_LST"}, {"ARCH_SKL", "A_SKL"}};
+
 protected:
+
     void SetUp() override
     {
         installErrHandle();
-        const std::pair<const char*, const char*> tables[] = {
-            {"ALG_0001", "ALG"}, {"PAR_0001", "PAR"}, {"SKLADN", "SKL"},  {"PRAC_SKL", "PSKL"},
-            {"LISTY_SK", "LSS"}, {"LISTY_PL", "LST"}, {"UKL_DNI", "UDN"}, {"FREE_DAY", "DAY"},
-            {"PRAC", "PRAC"},    {"SZABL_S", "SZ_S"}, {"SZABL_SL", "SZ_SL"}, {"SZABL_P", "SZ_P"},
-            {"SZABL_PL", "SZ_PL"}, {"ARCH_LST", "A_LST"}, {"ARCH_SKL", "A_SKL"}};
-        for (const auto& [table, alias] : tables)
+        for (const auto& [table, alias] : kTables)
             folder.open(table, alias);
     }
     void TearDown() override { removeErrHandle(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -130,6 +131,20 @@ private:
     std::uint64_t m_generation = 0;
     bool m_pastEnd = false;   // off the order after the last entry
     bool m_beforeStart = false;
+    // The entries after the position to the end of its leaf, read with it under one lock by
+    // next(): the following calls take them without the lock while the index is as it was
+    // in this process and a moment has not passed (as the table's read-ahead of records).
+    struct Ahead {
+        std::string key;
+        std::uint32_t recno = 0;
+        std::uint32_t leaf = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Ahead> m_ahead;
+    std::size_t m_aheadNext = 0;
+    std::uint64_t m_aheadCounter = 0;
+    std::chrono::steady_clock::time_point m_aheadAt;
+    void dropAhead() { m_ahead.clear(); m_aheadNext = 0; }
 };
 
 class CdxFile {

@@ -143,6 +143,7 @@ CdxCursor::CdxCursor(CdxFile* file, std::string tag) : m_file(file), m_tag(std::
 CdxCursor::~CdxCursor() = default;
 
 Result<std::uint32_t> CdxCursor::first() {
+    dropAhead();
     return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
         auto l = m.leftmost(t);
         if (!l) return l.status();
@@ -151,6 +152,7 @@ Result<std::uint32_t> CdxCursor::first() {
 }
 
 Result<std::uint32_t> CdxCursor::last() {
+    dropAhead();
     return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
         auto l = m.rightmost(t);
         if (!l) return l.status();
@@ -161,21 +163,47 @@ Result<std::uint32_t> CdxCursor::last() {
 Result<std::uint32_t> CdxCursor::next() {
     if (m_recno == 0 && m_pastEnd) return std::uint32_t(0);
     if (m_recno == 0) return first();
+    constexpr auto kAheadAge = std::chrono::milliseconds(2);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_aheadNext < m_ahead.size() && m_aheadCounter == m_file->m_impl->generationCounter &&
+        now - m_aheadAt < kAheadAge) {
+        const Ahead& a = m_ahead[m_aheadNext++];
+        m_key = a.key;
+        m_recno = a.recno;
+        m_leaf = a.leaf;
+        m_index = a.index;
+        return m_recno;
+    }
+    dropAhead();
     return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
+        Result<std::uint32_t> r(std::uint32_t(0));
         if (m_generation == t.generation) {
             auto l = m.node(t, m_leaf);
             if (!l) return l.status();
-            return Impl::forwardFrom(*this, m, t, *l, m_index + 1);
+            r = Impl::forwardFrom(*this, m, t, *l, m_index + 1);
+        } else {
+            Node* leaf = nullptr;
+            std::size_t pos = 0;
+            bool exact = false;
+            if (Status s = Impl::relocate(*this, m, t, leaf, pos, exact); !s) return s;
+            r = Impl::forwardFrom(*this, m, t, leaf, exact ? pos + 1 : pos);
         }
-        Node* leaf = nullptr;
-        std::size_t pos = 0;
-        bool exact = false;
-        if (Status s = Impl::relocate(*this, m, t, leaf, pos, exact); !s) return s;
-        return Impl::forwardFrom(*this, m, t, leaf, exact ? pos + 1 : pos);
+        if (!r || *r == 0) return r;
+        // The rest of the leaf comes along.
+        auto l = m.node(t, m_leaf);
+        if (!l) return r;
+        const Node& leaf = **l;
+        for (std::size_t i = m_index + 1; i < leaf.count(); ++i)
+            m_ahead.push_back({std::string(reinterpret_cast<const char*>(t.key(leaf, i)), t.keyLength),
+                               leaf.recs[i], m_leaf, i});
+        m_aheadCounter = m.generationCounter;
+        m_aheadAt = now;
+        return r;
     });
 }
 
 Result<std::uint32_t> CdxCursor::prev() {
+    dropAhead();
     if (m_recno == 0 && m_beforeStart) return std::uint32_t(0);
     if (m_recno == 0) return last();
     return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {
@@ -193,14 +221,17 @@ Result<std::uint32_t> CdxCursor::prev() {
 }
 
 Result<std::uint32_t> CdxCursor::seek(std::string_view prefix, bool exact) {
+    dropAhead();
     return Impl::seekPrefix(*this, prefix, exact, false);
 }
 
 Result<std::uint32_t> CdxCursor::seekLast(std::string_view prefix, bool exact) {
+    dropAhead();
     return Impl::seekPrefix(*this, prefix, exact, true);
 }
 
 Result<std::uint32_t> CdxCursor::locate(std::string_view key, std::uint32_t recno) {
+    dropAhead();
     m_key.assign(key);
     m_recno = recno;
     return Impl::run(*this, [&](CdxFile::Impl& m, TagState& t) -> Result<std::uint32_t> {

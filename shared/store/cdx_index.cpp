@@ -264,6 +264,12 @@ Status CdxIndex::releaseChange() {
     return m_file->endChange();
 }
 
+Status CdxIndex::beginAppends() { return m_file->beginChange(); }
+
+Status CdxIndex::writeAppends() { return m_file->writeChange(); }
+
+Status CdxIndex::endAppends() { return m_file->endChange(); }
+
 Status CdxIndex::removeOld(const RecordView& before, const RecordView& after) {
     std::size_t count = 0;
     Status result = movesOf(before, after, count);

@@ -73,6 +73,9 @@ public:
     Status removeOld(const RecordView& before, const RecordView& after) override;
     void holdChange() override;
     Status releaseChange() override;
+    Status beginAppends() override;
+    Status writeAppends() override;
+    Status endAppends() override;
     bool holds(int tag, const RecordView& rec, std::string_view key) const override;
     Status rebuild(std::uint32_t count, const RecordSource& record) override;
     Status flush() override;

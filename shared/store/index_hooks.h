@@ -84,6 +84,12 @@ public:
     // Every holdChange is ended by releaseChange, which gives the outcome of the last write.
     virtual void holdChange() {}
     virtual Status releaseChange() { return {}; }
+    // Several appends as one change of the index: beginAppends, onAppend for each record,
+    // writeAppends (the keys are in the file when it returns, before the records are
+    // written), endAppends. One lock and one look for other writers' changes serve them all.
+    virtual Status beginAppends() { return {}; }
+    virtual Status writeAppends() { return {}; }
+    virtual Status endAppends() { return {}; }
     // Whether `rec` belongs in `tag` with the key `key` (an entry left by a change that was
     // cut short is not the record's own).
     virtual bool holds(int tag, const RecordView& rec, std::string_view key) const {

@@ -143,6 +143,82 @@ Status TableLocks::unlockRecord(std::uint32_t recno)
     return {};
 }
 
+Result<bool> TableLocks::lockRecords(std::uint32_t first, std::uint32_t count, std::vector<std::uint32_t>& taken)
+{
+    taken.clear();
+    if (count == 0)
+        return true;
+    const std::uint32_t last = first + count - 1;
+    if (first == 0 || last < first || last > kMaxLockRecord)
+        return Status(Code::RecordOutOfRange, "record " + std::to_string(last) + " cannot be locked");
+    std::lock_guard<std::mutex> guard(bookMutex());
+    ProcessBook& book = books()[m_fileHandle.get()];
+    if (book.file > 0)
+        return true;
+    auto held = book.records.lower_bound(first);
+    const bool noneHeld = held == book.records.end() || held->first > last;
+    if (noneHeld) {
+        // Record bytes descend as numbers rise: the run's bytes are one range.
+        Result<bool> got = m_fileHandle->tryLock(recordByte(last), count, LockKind::Exclusive);
+        if (!got || !*got)
+            return got;
+        for (std::uint32_t r = first; r <= last; ++r) {
+            book.records[r] = 1;
+            m_records.insert(r);
+            taken.push_back(r);
+        }
+        return true;
+    }
+    for (std::uint32_t r = first; r <= last; ++r) {
+        if (book.records.count(r))
+            continue;
+        Result<bool> got = m_fileHandle->tryLock(recordByte(r), 1, LockKind::Exclusive);
+        if (!got || !*got) {
+            for (std::uint32_t t : taken) {
+                book.records.erase(t);
+                m_records.erase(t);
+                (void)m_fileHandle->unlock(recordByte(t), 1);
+            }
+            taken.clear();
+            return got;
+        }
+        book.records[r] = 1;
+        m_records.insert(r);
+        taken.push_back(r);
+    }
+    return true;
+}
+
+Status TableLocks::unlockRecords(const std::vector<std::uint32_t>& taken)
+{
+    if (taken.empty())
+        return {};
+    std::lock_guard<std::mutex> guard(bookMutex());
+    ProcessBook& book = books()[m_fileHandle.get()];
+    std::vector<std::uint32_t> freed;
+    for (std::uint32_t r : taken) {
+        if (!m_records.erase(r))
+            continue;
+        auto it = book.records.find(r);
+        if (it == book.records.end() || --it->second > 0)
+            continue;
+        book.records.erase(it);
+        freed.push_back(r);
+    }
+    if (book.file > 0 || freed.empty())
+        return {};
+    const bool run = freed.back() >= freed.front() && freed.back() - freed.front() + 1 == freed.size();
+    if (run)
+        return m_fileHandle->unlock(recordByte(freed.back()), freed.size());
+    Status first;
+    for (std::uint32_t r : freed) {
+        Status s = m_fileHandle->unlock(recordByte(r), 1);
+        if (!s && first)
+            first = s;
+    }
+    return first;
+}
+
 Result<bool> TableLocks::lockFile()
 {
     std::lock_guard<std::mutex> guard(bookMutex());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "shared/store/file.h"
 #include "shared/store/status.h"
@@ -48,6 +49,11 @@ public:
     Result<bool> lockOpen(bool exclusive);
     Result<bool> lockRecord(std::uint32_t recno);
     Status unlockRecord(std::uint32_t recno);
+    // The records first..first+count-1 that the process does not hold yet, locked with one
+    // request for the run where it can be; `taken` gets those locked here (for
+    // unlockRecords). False, with nothing taken, while another process holds any of them.
+    Result<bool> lockRecords(std::uint32_t first, std::uint32_t count, std::vector<std::uint32_t>& taken);
+    Status unlockRecords(const std::vector<std::uint32_t>& taken);
     Result<bool> lockFile();
     Status unlockFile();
     Result<bool> lockHeader();

@@ -668,6 +668,11 @@ Result<std::uint32_t> Table::appendBlank(std::uint32_t* appended)
 
 Result<std::uint32_t> Table::appendRecord(const std::string& record, std::uint32_t* appended)
 {
+    return appendRecords(record, appended);
+}
+
+Result<std::uint32_t> Table::appendRecords(const std::string& records, std::uint32_t* appended)
+{
     dropReadAhead();
     if (appended)
         *appended = 0;
@@ -676,51 +681,119 @@ Result<std::uint32_t> Table::appendRecord(const std::string& record, std::uint32
         s = noteChanging();
     if (!s)
         return s;
+    if (records.empty() || records.size() % m_recordLength != 0)
+        return Status(Code::InvalidArgument, "records of the wrong length for \"" + m_path + "\"");
+    const std::uint32_t n = std::uint32_t(records.size() / m_recordLength);
     Result<bool> locked = lockHeaderShared();
     if (!locked)
         return locked.status();
     if (*locked)
         s = readHeaderCount();
-    if (s && record.size() != m_recordLength)
-        s = Status(Code::InvalidArgument, "a record of the wrong length for \"" + m_path + "\"");
-    std::string bytes;
-    if (s) {
-        bytes.reserve(record.size() + 1);
-        bytes = record;
-        bytes += '\x1A';
-    }
-    std::uint32_t recno = m_count + 1;
-    // The new record's keys go in first, under the header lock: no other process can change
-    // the record before it has them, and a crash leaves keys without a record (passed over),
+    const std::uint32_t first = m_count + 1;
+    // The new records' keys go in first, under the header lock: no other process can change
+    // a record before it has them, and a crash leaves keys without a record (passed over),
     // never a record without keys.
     Status keys;
     if (s && m_index) {
-        keys = noteIndex(
-            m_index->onAppend(RecordView{&m_fields, bytes.data(), m_recordLength, recno}));
+        const bool batch = n > 1;
+        if (batch)
+            s = m_index->beginAppends();
+        for (std::uint32_t i = 0; s && i < n; ++i) {
+            Status k = noteIndex(m_index->onAppend(
+                RecordView{&m_fields, records.data() + std::size_t(i) * m_recordLength, m_recordLength, first + i}));
+            if (!k && keys)
+                keys = k;
+        }
+        if (batch && s) {
+            if (Status w = noteIndex(m_index->writeAppends()); !w && keys)
+                keys = w;
+            if (Status e = noteIndex(m_index->endAppends()); !e && keys)
+                keys = e;
+        }
     }
-    if (s)
-        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength,
-                        bytes.data(), bytes.size());
     if (s) {
-        ++m_count;
+        std::string bytes;
+        bytes.reserve(records.size() + 1);
+        bytes = records;
+        bytes += '\x1A';
+        s = m_io->write(std::uint64_t(m_headerLength) + std::uint64_t(m_count) * m_recordLength, bytes.data(),
+                        bytes.size());
+    }
+    if (s) {
+        m_count += n;
         // Held exclusively, the header is written once by flush(); shared, at once, for the
-        // other processes to see the new record.
+        // other processes to see the new records.
         if (m_options.exclusive)
             m_headerDirty = true;
         else
             s = writeHeaderCount();
         if (!s)
-            --m_count;
+            m_count -= n;
     }
     if (*locked)
         (void)m_locks->unlockHeader();
     if (!s)
         return s;
     if (appended)
-        *appended = recno;
+        *appended = first;
     if (!keys)
         return keys;
-    return recno;
+    return first;
+}
+
+Status Table::writeRecords(std::uint32_t first, const std::string& before, const std::string& after)
+{
+    if (after.size() == m_recordLength && before.size() == m_recordLength)
+        return writeRecord(first, before, after);
+    dropReadAhead();
+    Status s = ensureWritable();
+    if (s)
+        s = noteChanging();
+    if (!s)
+        return s;
+    const std::uint32_t n = std::uint32_t(after.size() / m_recordLength);
+    if (n == 0 || after.size() % m_recordLength != 0 || before.size() != after.size() || first == 0 ||
+        first + n - 1 > m_count)
+        return Status(Code::RecordOutOfRange,
+                      "record " + std::to_string(first) + " is out of range in \"" + m_path + "\"");
+    auto at = [&](const std::string& bytes, std::uint32_t i) {
+        return RecordView{&m_fields, bytes.data() + std::size_t(i) * m_recordLength, m_recordLength, first + i};
+    };
+    const std::uint64_t offset = std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * m_recordLength;
+    if (m_options.exclusive) {
+        s = m_io->write(offset, after.data(), after.size());
+        for (std::uint32_t i = 0; s && m_index && i < n; ++i)
+            s = noteIndex(m_index->onChange(at(before, i), at(after, i)));
+        return s;
+    }
+    std::vector<std::uint32_t> taken;
+    Result<bool> got = m_locks->lockRecords(first, n, taken);
+    if (!got)
+        return got.status();
+    if (!*got)
+        return recordInUse(first);
+    Status keys;
+    if (m_index) {
+        m_index->holdChange();
+        for (std::uint32_t i = 0; s && i < n; ++i) {
+            Status k = noteIndex(m_index->insertNew(at(before, i), at(after, i)));
+            if (!k && k.code() != Code::NumericOverflow)
+                s = k;
+            else if (!k && keys)
+                keys = k;
+        }
+    }
+    if (s)
+        s = m_io->write(offset, after.data(), after.size());
+    for (std::uint32_t i = 0; s && m_index && i < n; ++i)
+        s = noteIndex(m_index->removeOld(at(before, i), at(after, i)));
+    if (m_index) {
+        Status released = noteIndex(m_index->releaseChange());
+        if (s)
+            s = released;
+    }
+    (void)m_locks->unlockRecords(taken);
+    return s ? keys : s;
 }
 
 Status Table::setDeleted(std::uint32_t recno, bool deleted, bool* written)

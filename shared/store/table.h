@@ -133,6 +133,14 @@ public:
     // keys, then the record with its fields in one write, then the count, so that a crash
     // leaves either no record or the whole one, never a blank.
     Result<std::uint32_t> appendRecord(const std::string& record, std::uint32_t* appended = nullptr);
+    // Appends the whole records that `records` holds one after another, as one change: the
+    // keys of all of them reach the index first (one lock of it), then the records with one
+    // write, then the count. Gives the number of the first; `*appended` as above.
+    Result<std::uint32_t> appendRecords(const std::string& records, std::uint32_t* appended = nullptr);
+    // Writes the new bytes of the records first, first+1, ... (`before` and `after` hold
+    // them one after another) as writeRecord writes one, with one lock request for their
+    // record locks, one hold of the index and one write of the table.
+    Status writeRecords(std::uint32_t first, const std::string& before, const std::string& after);
     // Sets or clears the deletion mark; written as writeRecord writes (locked record:
     // Code::RecordLocked; read-only table: Code::ReadOnly).
     Status setDeleted(std::uint32_t recno, bool deleted, bool* written = nullptr);
