@@ -80,6 +80,28 @@ std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc
     return groups;
 }
 
+// The employee's absence pieces of `fromYear` and later, through PRW's tag 2 (employee, year,
+// month, start date) on a cursor of their own, grouped by settlement month. Tag 2 keys the
+// employee in four digits: a longer number is told apart by the field.
+bool employeePiecesFrom(store::Cursor& prw, int kod, int fromYear, std::vector<Group>& groups, const char* proc)
+{
+    store::Cursor own(prw.sharedTable());
+    const QString key = str(kod, 4);
+    for (bool more = seekOn(own, 2, key, proc); more && str(numberOf(own, "KOD"), 4) == key;
+         more = skipOn(own, proc)) {
+        const int year = static_cast<int>(numberOf(own, "ROK"));
+        if (static_cast<int>(numberOf(own, "KOD")) != kod || year < fromYear)
+            continue;
+        const int month = static_cast<int>(numberOf(own, "MIESIAC"));
+        if (groups.empty() || groups.back().year != year || groups.back().month != month ||
+            groups.back().kod != kod)
+            groups.push_back(Group{year, month, kod, {}});
+        groups.back().pieces.push_back(
+            Piece{dateOf(own, "DATA_OD"), dateOf(own, "DATA_DO"), static_cast<int>(numberOf(own, "KOD_DW"))});
+    }
+    return own.order() == 2;
+}
+
 bool lockForRebuild(store::Table& table, int waitMs)
 {
     using namespace std::chrono;
@@ -134,6 +156,26 @@ public:
                 m_live.emplace(MonthKey{number(record, m_kod), year, number(record, m_mies)}, r);
         }
         return true;
+    }
+
+    // The records of one employee alone (UKL_DNI's tag 1, the employee in four digits): its
+    // live ones of the rebuilt years, and the deleted ones under its key.
+    bool loadEmployee(store::Cursor& udn, int kod, int fromYear)
+    {
+        store::Cursor own(udn.sharedTable());
+        own.setShowDeleted(true);
+        const QString key = str(kod, 4);
+        for (bool more = seekOn(own, 1, key, "check_days"); more && str(numberOf(own, "KOD"), 4) == key;
+             more = skipOn(own, "check_days")) {
+            if (own.deleted()) {
+                m_free.push_back(own.recno());
+                continue;
+            }
+            const int year = static_cast<int>(numberOf(own, "ROK"));
+            if (static_cast<int>(numberOf(own, "KOD")) == kod && year >= fromYear)
+                m_live.emplace(MonthKey{kod, year, static_cast<int>(numberOf(own, "MIESIAC"))}, own.recno());
+        }
+        return own.order() == 1;
     }
 
     // Writes the counters of one employee's month into its record, a reused or a new one.
@@ -345,27 +387,25 @@ std::optional<int> workingDays(store::Session& areas, int kod, int year, int mon
     return total;
 }
 
-bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+namespace {
+
+// The rebuild's lock on UKL_DNI for as long as the object lives.
+struct RebuildLock {
+    store::Table& table;
+    bool held;
+    RebuildLock(store::Table& t, int waitMs) : table(t), held(lockForRebuild(t, waitMs)) {}
+    ~RebuildLock()
+    {
+        if (held)
+            (void)table.unlockFile();
+    }
+};
+
+// Counts every group into its day-total record, drops the months left without pieces and
+// hands the table to the disk. False when it could not be done whole.
+bool rebuildGroups(store::Session& areas, store::Table& table, const std::vector<Group>& groups, DayTotals& totals,
+                   const RebuildProgress& progress)
 {
-    static const char* const proc = "check_days";
-    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
-    store::Cursor* udn = areaCursor(areas, "UDN", proc);
-    store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
-        return false;
-    store::Table& table = udn->table();
-    if (!lockForRebuild(table, lockWaitMs))
-        return false;
-    struct Unlock {
-        store::Table& t;
-        ~Unlock() { (void)t.unlockFile(); }
-    } unlock{table};
-
-    const std::vector<Group> groups = piecesFrom(*prw, fromYear, proc);
-    DayTotals totals(table);
-    if (!totals.load(fromYear))
-        return false;
-
     std::array<QString, kDayTypes + 1> kinds;
     for (int n = 1; n <= kDayTypes; ++n)
         kinds[n] = countedKinds(n);
@@ -396,10 +436,55 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
         return false;
     store::Status s = table.flush();
     if (!s) {
-        reportStatus(s, QString::fromStdString(table.path()), QStringLiteral("FLUSH"), QLatin1String(proc));
+        reportStatus(s, QString::fromStdString(table.path()), QStringLiteral("FLUSH"), QStringLiteral("check_days"));
         return false;
     }
     return whole;
+}
+
+} // namespace
+
+bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+{
+    static const char* const proc = "check_days";
+    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
+    store::Cursor* udn = areaCursor(areas, "UDN", proc);
+    store::Cursor* prw = areaCursor(areas, "PRW", proc);
+    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
+        return false;
+    store::Table& table = udn->table();
+    RebuildLock lock(table, lockWaitMs);
+    if (!lock.held)
+        return false;
+
+    const std::vector<Group> groups = piecesFrom(*prw, fromYear, proc);
+    DayTotals totals(table);
+    if (!totals.load(fromYear))
+        return false;
+    return rebuildGroups(areas, table, groups, totals, progress);
+}
+
+bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& employees, int lockWaitMs)
+{
+    static const char* const proc = "check_days";
+    if (employees.empty())
+        return true;
+    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
+    store::Cursor* udn = areaCursor(areas, "UDN", proc);
+    store::Cursor* prw = areaCursor(areas, "PRW", proc);
+    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
+        return false;
+    store::Table& table = udn->table();
+    RebuildLock lock(table, lockWaitMs);
+    if (!lock.held)
+        return false;
+
+    std::vector<Group> groups;
+    DayTotals totals(table);
+    for (int kod : employees)
+        if (!employeePiecesFrom(*prw, kod, fromYear, groups, proc) || !totals.loadEmployee(*udn, kod, fromYear))
+            return false;
+    return rebuildGroups(areas, table, groups, totals, {});
 }
 
 bool check_days(const RebuildProgress& progress)
