@@ -185,7 +185,7 @@ TEST_P(KeptCarriers, ListWhatTheWholeTableWalkLists)
 INSTANTIATE_TEST_SUITE_P(WalkingEmployees, KeptCarriers,
                          ::testing::Values(DictKind::TaxOffice, DictKind::Occupation, DictKind::Position,
                                            DictKind::Municipality),
-                         [](const ::testing::TestParamInfo<DictKind>& info) { return label(info.param).toStdString(); });
+                         [](const ::testing::TestParamInfo<DictKind>& param) { return label(param.param).toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(Five, Dictionaries, ::testing::ValuesIn(allDictKinds()),
                          [](const ::testing::TestParamInfo<DictKind>& param) {
