@@ -49,6 +49,17 @@ struct Group {
 
 using MonthKey = std::tuple<int, int, int>; // employee, year, month
 
+// Adds the piece that `prw` stands on (of `year` and employee `kod`) to the last group, or to a
+// new one when it begins another settlement month or employee.
+void addPiece(std::vector<Group>& groups, store::Cursor& prw, int year, int kod)
+{
+    const int month = static_cast<int>(numberOf(prw, "MIESIAC"));
+    if (groups.empty() || groups.back().year != year || groups.back().month != month || groups.back().kod != kod)
+        groups.push_back(Group{year, month, kod, {}});
+    groups.back().pieces.push_back(
+        Piece{dateOf(prw, "DATA_OD"), dateOf(prw, "DATA_DO"), static_cast<int>(numberOf(prw, "KOD_DW"))});
+}
+
 // The absence pieces of `fromYear` and later, grouped by settlement month and employee in the
 // order of PRW's tag 1.
 std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc)
@@ -68,13 +79,7 @@ std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc
     for (int year = std::max(fromYear, 0); year <= lastYear; ++year) {
         for (bool more = seekOn(prw, 1, str(year, 4), proc); more && numberOf(prw, "ROK") == year;
              more = skipOn(prw, proc)) {
-            const int month = static_cast<int>(numberOf(prw, "MIESIAC"));
-            const int kod = static_cast<int>(numberOf(prw, "KOD"));
-            if (groups.empty() || groups.back().year != year || groups.back().month != month ||
-                groups.back().kod != kod)
-                groups.push_back(Group{year, month, kod, {}});
-            groups.back().pieces.push_back(
-                Piece{dateOf(prw, "DATA_OD"), dateOf(prw, "DATA_DO"), static_cast<int>(numberOf(prw, "KOD_DW"))});
+            addPiece(groups, prw, year, static_cast<int>(numberOf(prw, "KOD")));
         }
     }
     return groups;
@@ -92,12 +97,7 @@ bool employeePiecesFrom(store::Cursor& prw, int kod, int fromYear, std::vector<G
         const int year = static_cast<int>(numberOf(own, "ROK"));
         if (static_cast<int>(numberOf(own, "KOD")) != kod || year < fromYear)
             continue;
-        const int month = static_cast<int>(numberOf(own, "MIESIAC"));
-        if (groups.empty() || groups.back().year != year || groups.back().month != month ||
-            groups.back().kod != kod)
-            groups.push_back(Group{year, month, kod, {}});
-        groups.back().pieces.push_back(
-            Piece{dateOf(own, "DATA_OD"), dateOf(own, "DATA_DO"), static_cast<int>(numberOf(own, "KOD_DW"))});
+        addPiece(groups, own, year, kod);
     }
     return own.order() == 2;
 }
@@ -442,33 +442,11 @@ bool rebuildGroups(store::Session& areas, store::Table& table, const std::vector
     return whole;
 }
 
-} // namespace
-
-bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+// The rebuild from `fromYear` on, of every employee, or of `employees` alone when given.
+bool rebuild(store::Session& areas, int fromYear, const std::set<int>* employees, const RebuildProgress& progress,
+             int lockWaitMs)
 {
     static const char* const proc = "check_days";
-    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
-    store::Cursor* udn = areaCursor(areas, "UDN", proc);
-    store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
-        return false;
-    store::Table& table = udn->table();
-    RebuildLock lock(table, lockWaitMs);
-    if (!lock.held)
-        return false;
-
-    const std::vector<Group> groups = piecesFrom(*prw, fromYear, proc);
-    DayTotals totals(table);
-    if (!totals.load(fromYear))
-        return false;
-    return rebuildGroups(areas, table, groups, totals, progress);
-}
-
-bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& employees, int lockWaitMs)
-{
-    static const char* const proc = "check_days";
-    if (employees.empty())
-        return true;
     WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
     store::Cursor* udn = areaCursor(areas, "UDN", proc);
     store::Cursor* prw = areaCursor(areas, "PRW", proc);
@@ -481,10 +459,27 @@ bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& emp
 
     std::vector<Group> groups;
     DayTotals totals(table);
-    for (int kod : employees)
+    if (!employees) {
+        groups = piecesFrom(*prw, fromYear, proc);
+        if (!totals.load(fromYear))
+            return false;
+    }
+    for (int kod : employees ? *employees : std::set<int>{})
         if (!employeePiecesFrom(*prw, kod, fromYear, groups, proc) || !totals.loadEmployee(*udn, kod, fromYear))
             return false;
-    return rebuildGroups(areas, table, groups, totals, {});
+    return rebuildGroups(areas, table, groups, totals, progress);
+}
+
+} // namespace
+
+bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+{
+    return rebuild(areas, fromYear, nullptr, progress, lockWaitMs);
+}
+
+bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& employees, int lockWaitMs)
+{
+    return employees.empty() || rebuild(areas, fromYear, &employees, {}, lockWaitMs);
 }
 
 bool check_days(const RebuildProgress& progress)
