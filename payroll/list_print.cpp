@@ -52,9 +52,6 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
     auto rows = ownCursor(session, listRowsAlias(list), 1);
     if (!rows)
         return false;
-    auto records = listRowRecords(*rows, list, 0);
-    if (!records)
-        return false;
     auto prac = ownCursor(session, "PRAC", 1);
     auto skl = ownCursor(session, "SKL", 1);
 
@@ -77,9 +74,7 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
         return at->second;
     };
     std::vector<QString> sortKeys; // beside out.lines
-    for (std::uint32_t recno : *records) {
-        if (!rows->go(recno))
-            continue;
+    const bool read = walkListRows(*rows, list, 0, [&] {
         const int kodP = whole(*rows, "KOD_P");
         if (kodP != employee) {
             employee = kodP;
@@ -101,7 +96,7 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
             taken = everyone || (found && person.dzial == filter);
         }
         if (!taken)
-            continue;
+            return;
         PrintLine l;
         l.rok = year;
         l.miesiac = month;
@@ -121,7 +116,9 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
         l.wynik = text.wynik;
         out.lines.push_back(l);
         sortKeys.push_back(person.sortKey);
-    }
+    });
+    if (!read)
+        return false;
 
     // The employees by name; an employee's lines keep their key order.
     std::vector<std::size_t> order(out.lines.size());
