@@ -42,7 +42,9 @@ bool walkListRows(store::Cursor& c, const ShownList& l, int employee, const std:
     store::Result<bool> found = c.seek(key.toStdString());
     if (failed(found.status()))
         return false;
-    for (bool more = *found; more && !c.eof() && same();) {
+    if (!*found)
+        return true;
+    while (!c.eof() && same()) {
         each();
         if (failed(c.skip()))
             return false;
