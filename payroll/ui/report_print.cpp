@@ -39,11 +39,27 @@ bool printReport(QPrinter& printer, const Report& report)
     painter.setPen(pen);
     int pageNo = 1;
     double y = 0;
-    // A row of cells, each text on one line centred in the row's height; the texts are laid
-    // out by their baseline, which spares the layout of a text in a rectangle for each cell.
+    // A row of cells, each text on one line centred in the row's height; the texts are set by
+    // their baseline, which spares the layout of a text in a rectangle for each cell.
+    // The width of a text: of an amount (digits, blanks, commas, points, minus: no pair of them
+    // is kerned) from the advances of its characters, measured once for each font.
+    std::map<QString, std::map<char16_t, double>> advances;
+    auto widthOf = [&](const QString& text, std::map<char16_t, double>& known, const QFontMetricsF& metrics) {
+        double width = 0;
+        for (QChar c : text) {
+            if (!c.isDigit() && c != u' ' && c != u',' && c != u'.' && c != u'-')
+                return metrics.horizontalAdvance(text);
+            auto [at, fresh] = known.try_emplace(c.unicode());
+            if (fresh)
+                at->second = metrics.horizontalAdvance(c);
+            width += at->second;
+        }
+        return width;
+    };
     auto drawRow = [&](const QStringList& cells, const QFont& font, double height, bool frame) {
         painter.setFont(font);
         const QFontMetricsF metrics(font, painter.device());
+        std::map<char16_t, double>& known = advances[font.key()];
         const double baseline = y + (height - metrics.height()) / 2 + metrics.ascent();
         double x = a.left();
         for (std::size_t i = 0; i < report.columns.size(); ++i) {
@@ -52,9 +68,18 @@ bool printReport(QPrinter& printer, const Report& report)
                 painter.drawRect(r);
             const QString text = i < std::size_t(cells.size()) ? cells[qsizetype(i)] : QString();
             if (!text.isEmpty()) {
-                const double left = report.columns[i].right ? r.right() - pad - metrics.horizontalAdvance(text)
-                                                            : r.left() + pad;
-                painter.drawText(QPointF(left, baseline), text);
+                const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+                const double width = widthOf(text, known, metrics);
+                const QPointF at(report.columns[i].right ? inner.right() - width : inner.left(), baseline);
+                // A text wider than its cell is cut at the cell's edges.
+                if (width > inner.width()) {
+                    painter.save();
+                    painter.setClipRect(inner, Qt::IntersectClip);
+                    painter.drawText(at, text);
+                    painter.restore();
+                } else {
+                    painter.drawText(at, text);
+                }
             }
             x += r.width();
         }
