@@ -51,3 +51,4 @@ void list_print(benchmark::State& state)
 BENCHMARK(list_print)->Arg(1000)->Arg(9999)->Unit(benchmark::kMillisecond);
 
 } // namespace
+

@@ -14,9 +14,15 @@ int whole(store::Cursor& c, const char* field) { return int(numberOf(c, field));
 
 struct Person {
     QString name;
+    QString sortKey; // the name in capitals, as the lines are ordered
     QString konto;
     QString dzial;
     QString employment;
+};
+
+// A component's texts as the printed lines carry them, read once per component.
+struct ComponentText {
+    QString opis, druk, wynik;
 };
 
 } // namespace
@@ -46,9 +52,6 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
     auto rows = ownCursor(session, listRowsAlias(list), 1);
     if (!rows)
         return false;
-    auto records = listRowRecords(*rows, list, 0);
-    if (!records)
-        return false;
     auto prac = ownCursor(session, "PRAC", 1);
     auto skl = ownCursor(session, "SKL", 1);
 
@@ -60,9 +63,18 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
     int employee = -1;
     bool taken = false;
     Person person;
-    for (std::uint32_t recno : *records) {
-        if (!rows->go(recno))
-            continue;
+    std::map<int, ComponentText> components;
+    auto componentText = [&](int kodS) -> const ComponentText& {
+        auto [at, fresh] = components.try_emplace(kodS);
+        if (fresh && skl) {
+            store::Result<bool> hit = skl->seek(str(kodS, 3).toStdString(), true);
+            if (hit && *hit)
+                at->second = {trimmedOf(*skl, "OPIS"), trimmedOf(*skl, "WYDRUK"), trimmedOf(*skl, "WYNIK")};
+        }
+        return at->second;
+    };
+    std::vector<QString> sortKeys; // beside out.lines
+    const bool read = walkListRows(*rows, list, 0, [&] {
         const int kodP = whole(*rows, "KOD_P");
         if (kodP != employee) {
             employee = kodP;
@@ -80,10 +92,11 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
             } else {
                 person.name = QStringLiteral(" ");
             }
+            person.sortKey = person.name.left(60).toUpper();
             taken = everyone || (found && person.dzial == filter);
         }
         if (!taken)
-            continue;
+            return;
         PrintLine l;
         l.rok = year;
         l.miesiac = month;
@@ -97,21 +110,27 @@ bool buildListPrintout(store::Session& session, const ShownList& list, const Lis
         l.wartosc = numberOf(*rows, "WARTOSC");
         l.opisZatr = person.employment;
         l.dzial = person.dzial;
-        if (skl) {
-            store::Result<bool> hit = skl->seek(str(l.kodS, 3).toStdString(), true);
-            if (hit && *hit) {
-                l.opisSklad = trimmedOf(*skl, "OPIS");
-                l.druk = trimmedOf(*skl, "WYDRUK");
-                l.wynik = trimmedOf(*skl, "WYNIK");
-            }
-        }
+        const ComponentText& text = componentText(l.kodS);
+        l.opisSklad = text.opis;
+        l.druk = text.druk;
+        l.wynik = text.wynik;
         out.lines.push_back(l);
-    }
+        sortKeys.push_back(person.sortKey);
+    });
+    if (!read)
+        return false;
 
     // The employees by name; an employee's lines keep their key order.
-    std::stable_sort(out.lines.begin(), out.lines.end(), [](const PrintLine& a, const PrintLine& b) {
-        return a.opisPrac.toUpper() < b.opisPrac.toUpper();
-    });
+    std::vector<std::size_t> order(out.lines.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&sortKeys](std::size_t a, std::size_t b) { return sortKeys[a] < sortKeys[b]; });
+    std::vector<PrintLine> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order)
+        sorted.push_back(std::move(out.lines[i]));
+    out.lines = std::move(sorted);
 
     for (const PrintLine& l : out.lines) {
         auto [at, fresh] = out.sums.try_emplace(l.kodS);

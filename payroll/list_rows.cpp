@@ -2,6 +2,7 @@
 
 #include "payroll/list_records.h"
 #include "shared/lib/conv.h"
+#include "shared/lib/errhandle.h"
 #include "shared/lib/record_fields.h"
 #include "shared/lib/table_access.h"
 #include "shared/lib/xls_writer.h"
@@ -17,26 +18,46 @@ int whole(store::Cursor& c, const char* field) { return int(numberOf(c, field));
 
 } // namespace
 
-std::optional<std::vector<std::uint32_t>> listRowRecords(store::Cursor& c, const ShownList& l, int employee)
+bool walkListRows(store::Cursor& c, const ShownList& l, int employee, const std::function<void()>& each)
 {
     const QString symbol = l.open.symbol.leftJustified(4, u' ', true);
-    if (!l.closed) {
-        QString key = str(l.open.year, 4) + str(l.open.month, 2) + symbol;
-        if (employee)
-            key += str(employee, 4);
-        return keyRange(c, key, [&] {
-            return whole(c, "ROK") == l.open.year && whole(c, "MIESIAC") == l.open.month &&
-                   textOf(c, "SYMBOL") == symbol && (!employee || whole(c, "KOD_P") == employee);
-        });
-    }
     const QString godz = l.stamp.godz.leftJustified(8, u' ', true);
-    QString key = dtoc(l.stamp.data) + godz + str(l.stamp.numEwid, 6);
+    QString key = l.closed ? dtoc(l.stamp.data) + godz + str(l.stamp.numEwid, 6)
+                           : str(l.open.year, 4) + str(l.open.month, 2) + symbol;
     if (employee)
         key += str(employee, 4);
-    return keyRange(c, key, [&] {
-        return dateOf(c, "DATA") == l.stamp.data && textOf(c, "GODZ") == godz &&
-               whole(c, "NUM_EWID") == l.stamp.numEwid && (!employee || whole(c, "KOD_P") == employee);
-    });
+    auto same = [&] {
+        if (employee && whole(c, "KOD_P") != employee)
+            return false;
+        if (l.closed)
+            return dateOf(c, "DATA") == l.stamp.data && textOf(c, "GODZ") == godz &&
+                   whole(c, "NUM_EWID") == l.stamp.numEwid;
+        return whole(c, "ROK") == l.open.year && whole(c, "MIESIAC") == l.open.month && textOf(c, "SYMBOL") == symbol;
+    };
+    auto failed = [&c](const store::Status& s) {
+        if (!s)
+            reportStatus(s, QString::fromStdString(c.table().path()));
+        return !s;
+    };
+    store::Result<bool> found = c.seek(key.toStdString());
+    if (failed(found.status()))
+        return false;
+    if (!*found)
+        return true;
+    while (!c.eof() && same()) {
+        each();
+        if (failed(c.skip()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint32_t>> listRowRecords(store::Cursor& c, const ShownList& l, int employee)
+{
+    std::vector<std::uint32_t> out;
+    if (!walkListRows(c, l, employee, [&] { out.push_back(c.recno()); }))
+        return std::nullopt;
+    return out;
 }
 
 const char* listRowsAlias(const ShownList& l) { return l.closed ? "A_SKL" : "LSS"; }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct ListLine { // a row of S_TMP
 // nothing when the look-up failed.
 const char* listRowsAlias(const ShownList& list);
 std::optional<std::vector<std::uint32_t>> listRowRecords(store::Cursor& rows, const ShownList& list, int employee);
+// The same rows walked once: `each` is called with `rows` standing on each of them in turn.
+// False when the look-up or a step failed (told to the handler).
+bool walkListRows(store::Cursor& rows, const ShownList& list, int employee, const std::function<void()>& each);
 
 // The list's employees in the order of their names (case ignored), each with the value of
 // component `payout` (the last such row; 0 without one).

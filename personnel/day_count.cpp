@@ -51,6 +51,17 @@ struct Group {
 
 using MonthKey = std::tuple<int, int, int>; // employee, year, month
 
+// Adds the piece that `prw` stands on (of `year` and employee `kod`) to the last group, or to a
+// new one when it begins another settlement month or employee.
+void addPiece(std::vector<Group>& groups, store::Cursor& prw, int year, int kod)
+{
+    const int month = static_cast<int>(numberOf(prw, "MIESIAC"));
+    if (groups.empty() || groups.back().year != year || groups.back().month != month || groups.back().kod != kod)
+        groups.push_back(Group{year, month, kod, {}});
+    groups.back().pieces.push_back(
+        Piece{dateOf(prw, "DATA_OD"), dateOf(prw, "DATA_DO"), static_cast<int>(numberOf(prw, "KOD_DW"))});
+}
+
 // The absence pieces of `fromYear` and later, grouped by settlement month and employee in the
 // order of PRW's tag 1.
 std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc)
@@ -70,13 +81,7 @@ std::vector<Group> piecesFrom(store::Cursor& prw, int fromYear, const char* proc
     for (int year = std::max(fromYear, 0); year <= lastYear; ++year) {
         for (bool more = seekOn(prw, 1, str(year, 4), proc); more && numberOf(prw, "ROK") == year;
              more = skipOn(prw, proc)) {
-            const int month = static_cast<int>(numberOf(prw, "MIESIAC"));
-            const int kod = static_cast<int>(numberOf(prw, "KOD"));
-            if (groups.empty() || groups.back().year != year || groups.back().month != month ||
-                groups.back().kod != kod)
-                groups.push_back(Group{year, month, kod, {}});
-            groups.back().pieces.push_back(
-                Piece{dateOf(prw, "DATA_OD"), dateOf(prw, "DATA_DO"), static_cast<int>(numberOf(prw, "KOD_DW"))});
+            addPiece(groups, prw, year, static_cast<int>(numberOf(prw, "KOD")));
         }
     }
     return groups;
@@ -100,6 +105,23 @@ QString uncountedMonth(store::Session& areas, const Group& group)
     else
         text += QStringLiteral(": brak kalendarza tego miesiąca");
     return text + QStringLiteral(". Popraw miesiąc rozliczenia w rejestrze nieobecności.");
+}
+
+// The employee's absence pieces of `fromYear` and later, through PRW's tag 2 (employee, year,
+// month, start date) on a cursor of their own, grouped by settlement month. Tag 2 keys the
+// employee in four digits: a longer number is told apart by the field.
+bool employeePiecesFrom(store::Cursor& prw, int kod, int fromYear, std::vector<Group>& groups, const char* proc)
+{
+    store::Cursor own(prw.sharedTable());
+    const QString key = str(kod, 4);
+    for (bool more = seekOn(own, 2, key, proc); more && str(numberOf(own, "KOD"), 4) == key;
+         more = skipOn(own, proc)) {
+        const int year = static_cast<int>(numberOf(own, "ROK"));
+        if (static_cast<int>(numberOf(own, "KOD")) != kod || year < fromYear)
+            continue;
+        addPiece(groups, own, year, kod);
+    }
+    return own.order() == 2;
 }
 
 bool lockForRebuild(store::Table& table, int waitMs)
@@ -156,6 +178,26 @@ public:
                 m_live.emplace(MonthKey{number(record, m_kod), year, number(record, m_mies)}, r);
         }
         return true;
+    }
+
+    // The records of one employee alone (UKL_DNI's tag 1, the employee in four digits): its
+    // live ones of the rebuilt years, and the deleted ones under its key.
+    bool loadEmployee(store::Cursor& udn, int kod, int fromYear)
+    {
+        store::Cursor own(udn.sharedTable());
+        own.setShowDeleted(true);
+        const QString key = str(kod, 4);
+        for (bool more = seekOn(own, 1, key, "check_days"); more && str(numberOf(own, "KOD"), 4) == key;
+             more = skipOn(own, "check_days")) {
+            if (own.deleted()) {
+                m_free.push_back(own.recno());
+                continue;
+            }
+            const int year = static_cast<int>(numberOf(own, "ROK"));
+            if (static_cast<int>(numberOf(own, "KOD")) == kod && year >= fromYear)
+                m_live.emplace(MonthKey{kod, year, static_cast<int>(numberOf(own, "MIESIAC"))}, own.recno());
+        }
+        return own.order() == 1;
     }
 
     // Writes the counters of one employee's month into its record, a reused or a new one.
@@ -368,27 +410,25 @@ std::optional<int> workingDays(store::Session& areas, int kod, int year, int mon
     return total;
 }
 
-bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+namespace {
+
+// The rebuild's lock on UKL_DNI for as long as the object lives.
+struct RebuildLock {
+    store::Table& table;
+    bool held;
+    RebuildLock(store::Table& t, int waitMs) : table(t), held(lockForRebuild(t, waitMs)) {}
+    ~RebuildLock()
+    {
+        if (held)
+            (void)table.unlockFile();
+    }
+};
+
+// Counts every group into its day-total record, drops the months left without pieces and
+// hands the table to the disk. False when it could not be done whole.
+bool rebuildGroups(store::Session& areas, store::Table& table, const std::vector<Group>& groups, DayTotals& totals,
+                   const RebuildProgress& progress)
 {
-    static const char* const proc = "check_days";
-    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
-    store::Cursor* udn = areaCursor(areas, "UDN", proc);
-    store::Cursor* prw = areaCursor(areas, "PRW", proc);
-    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
-        return false;
-    store::Table& table = udn->table();
-    if (!lockForRebuild(table, lockWaitMs))
-        return false;
-    struct Unlock {
-        store::Table& t;
-        ~Unlock() { (void)t.unlockFile(); }
-    } unlock{table};
-
-    const std::vector<Group> groups = piecesFrom(*prw, fromYear, proc);
-    DayTotals totals(table);
-    if (!totals.load(fromYear))
-        return false;
-
     std::array<QString, kDayTypes + 1> kinds;
     for (int n = 1; n <= kDayTypes; ++n)
         kinds[n] = countedKinds(n);
@@ -421,10 +461,50 @@ bool check_days(store::Session& areas, int fromYear, const RebuildProgress& prog
         return false;
     store::Status s = table.flush();
     if (!s) {
-        reportStatus(s, QString::fromStdString(table.path()), QStringLiteral("FLUSH"), QLatin1String(proc));
+        reportStatus(s, QString::fromStdString(table.path()), QStringLiteral("FLUSH"), QStringLiteral("check_days"));
         return false;
     }
     return whole;
+}
+
+// The rebuild from `fromYear` on, of every employee, or of `employees` alone when given.
+bool rebuild(store::Session& areas, int fromYear, const std::set<int>* employees, const RebuildProgress& progress,
+             int lockWaitMs)
+{
+    static const char* const proc = "check_days";
+    WaitWindow wait(QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
+    store::Cursor* udn = areaCursor(areas, "UDN", proc);
+    store::Cursor* prw = areaCursor(areas, "PRW", proc);
+    if (!udn || !prw || !areaCursor(areas, "DAY", proc) || !areaCursor(areas, "PRAC", proc))
+        return false;
+    store::Table& table = udn->table();
+    RebuildLock lock(table, lockWaitMs);
+    if (!lock.held)
+        return false;
+
+    std::vector<Group> groups;
+    DayTotals totals(table);
+    if (!employees) {
+        groups = piecesFrom(*prw, fromYear, proc);
+        if (!totals.load(fromYear))
+            return false;
+    }
+    for (int kod : employees ? *employees : std::set<int>{})
+        if (!employeePiecesFrom(*prw, kod, fromYear, groups, proc) || !totals.loadEmployee(*udn, kod, fromYear))
+            return false;
+    return rebuildGroups(areas, table, groups, totals, progress);
+}
+
+} // namespace
+
+bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress, int lockWaitMs)
+{
+    return rebuild(areas, fromYear, nullptr, progress, lockWaitMs);
+}
+
+bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& employees, int lockWaitMs)
+{
+    return employees.empty() || rebuild(areas, fromYear, &employees, {}, lockWaitMs);
 }
 
 bool check_days(const RebuildProgress& progress)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 // Counting absence days on the calendars and the per-month day totals (UKL_DNI, alias UDN)
 // that the payroll formulas read as @D000@ and @Dnnn@. Calendars are the month records of
@@ -87,5 +88,10 @@ using RebuildProgress = std::function<void(int done, int total)>;
 bool check_days(store::Session& areas, int fromYear, const RebuildProgress& progress = {},
                 int lockWaitMs = 60000);
 bool check_days(const RebuildProgress& progress = {}); // work areas, from mm_rok
+// The same rebuild for the employees in `employees` alone: their day totals of `fromYear` and
+// later come out as check_days makes them, every other employee's stay as they are. For the
+// windows that change the absences of known employees. PRW and UDN keep their positions.
+bool check_days_of(store::Session& areas, int fromYear, const std::set<int>& employees,
+                   int lockWaitMs = 60000);
 
 } // namespace zep::personnel

@@ -297,8 +297,28 @@ DictSaveResult saveEntry(store::Cursor& dict, const DictDef& def, DictMode mode,
     return ok ? DictSaveResult::Saved : DictSaveResult::Failed;
 }
 
+QString DictCarriers::keyOf(store::Cursor& prac) const
+{
+    const std::string field = m_def.pracField.toStdString();
+    return m_def.numbered ? QString::number(static_cast<int>(numberOf(prac, field))) : trimmedOf(prac, field);
+}
+
+const std::vector<std::uint32_t>& DictCarriers::of(store::Cursor& prac, const QString& code)
+{
+    if (!prac.setOrder(m_def.pracOrder))
+        return m_none;
+    if (!m_walked) {
+        for ((void)prac.goTop(); !prac.eof(); (void)prac.skip())
+            m_byCode[keyOf(prac)].push_back(prac.recno());
+        m_walked = true;
+    }
+    const QString key = m_def.numbered ? QString::number(code.trimmed().toInt()) : code.trimmed();
+    auto it = m_byCode.constFind(key);
+    return it == m_byCode.constEnd() ? m_none : *it;
+}
+
 std::vector<DictEmployee> employeesUsing(store::Cursor& prac, const DictDef& def,
-                                         const QString& code)
+                                         const QString& code, DictCarriers* carriers)
 {
     std::vector<DictEmployee> rows;
     auto take = [&] {
@@ -320,12 +340,21 @@ std::vector<DictEmployee> employeesUsing(store::Cursor& prac, const DictDef& def
     }
     const QString key = code.trimmed();
     const int number = key.toInt();
-    for ((void)prac.goTop(); !prac.eof(); (void)prac.skip()) {
-        const bool same = def.numbered ? static_cast<int>(numberOf(prac, field)) == number
-                                       : trimmedOf(prac, field) == key;
-        if (same)
-            take();
+    auto same = [&] {
+        return def.numbered ? static_cast<int>(numberOf(prac, field)) == number : trimmedOf(prac, field) == key;
+    };
+    if (!carriers) {
+        for ((void)prac.goTop(); !prac.eof(); (void)prac.skip())
+            if (same())
+                take();
+        return rows;
     }
+    for (std::uint32_t recno : carriers->of(prac, code))
+        if (prac.go(recno) && (prac.showDeleted() || !prac.deleted()) && same())
+            take();
+    // Where the walk of the whole table would have ended.
+    if (prac.goBottom() && !prac.eof())
+        (void)prac.skip();
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include "shared/store/session.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -115,11 +116,33 @@ struct DictEmployee {
     std::uint32_t rekord = 0;
 };
 
+// The employees of PRAC by the code they carry in the field of one dictionary (tax offices,
+// occupations, positions, municipalities), in the order the entry's employee list walks:
+// the whole table walked once, at the first question, and kept for the life of the window
+// that asks. A record listed is read again when it is asked for, so that a changed or
+// deleted employee is not taken.
+class DictCarriers {
+public:
+    explicit DictCarriers(const DictDef& def) : m_def(def) {}
+    // The record numbers of the employees that carried `code` (trimmed; the tax office's
+    // number as text) when PRAC was walked. `prac` is left in the walk's order.
+    const std::vector<std::uint32_t>& of(store::Cursor& prac, const QString& code);
+
+private:
+    QString keyOf(store::Cursor& prac) const;
+
+    const DictDef& m_def;
+    bool m_walked = false;
+    QHash<QString, std::vector<std::uint32_t>> m_byCode;
+    std::vector<std::uint32_t> m_none;
+};
+
 // The employees whose field carries `code`, in the order the entry's employee list walks
-// (departments through the department order, the others over the whole table). `prac` is
-// left in that order, where the walk ended. A code of the tax office is its number as text.
+// (departments through the department order, the others over the whole table, or through
+// `carriers` when given). `prac` is left in that order at the end of the walk. A code of the
+// tax office is its number as text.
 std::vector<DictEmployee> employeesUsing(store::Cursor& prac, const DictDef& def,
-                                         const QString& code);
+                                         const QString& code, DictCarriers* carriers = nullptr);
 
 // The employee list `DZ_TMP` of `session`, closed and created anew from `rows`, indexed on
 // the employee number (tag dz_t1) and standing on its first row. False when it could not be

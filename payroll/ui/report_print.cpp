@@ -10,6 +10,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <map>
+#include <utility>
+
 namespace zep::payroll {
 
 bool printReport(QPrinter& printer, const Report& report)
@@ -36,16 +39,48 @@ bool printReport(QPrinter& printer, const Report& report)
     painter.setPen(pen);
     int pageNo = 1;
     double y = 0;
+    // A row of cells, each text on one line centred in the row's height; the texts are set by
+    // their baseline, which spares the layout of a text in a rectangle for each cell.
+    // The width of a text: of an amount (digits, blanks, commas, points, minus: no pair of them
+    // is kerned) from the advances of its characters, measured once for each font.
+    std::map<QString, std::map<char16_t, double>> advances;
+    auto widthOf = [&](const QString& text, std::map<char16_t, double>& known, const QFontMetricsF& metrics) {
+        double width = 0;
+        for (QChar c : text) {
+            if (!c.isDigit() && c != u' ' && c != u',' && c != u'.' && c != u'-')
+                return metrics.horizontalAdvance(text);
+            auto [at, fresh] = known.try_emplace(c.unicode());
+            if (fresh)
+                at->second = metrics.horizontalAdvance(c);
+            width += at->second;
+        }
+        return width;
+    };
     auto drawRow = [&](const QStringList& cells, const QFont& font, double height, bool frame) {
         painter.setFont(font);
+        const QFontMetricsF metrics(font, painter.device());
+        std::map<char16_t, double>& known = advances[font.key()];
+        const double baseline = y + (height - metrics.height()) / 2 + metrics.ascent();
         double x = a.left();
         for (std::size_t i = 0; i < report.columns.size(); ++i) {
             const QRectF r(x, y, a.width() * report.columns[i].width / total, height);
             if (frame)
                 painter.drawRect(r);
             const QString text = i < std::size_t(cells.size()) ? cells[qsizetype(i)] : QString();
-            painter.drawText(r.adjusted(pad, 0, -pad, 0),
-                             Qt::AlignVCenter | (report.columns[i].right ? Qt::AlignRight : Qt::AlignLeft), text);
+            if (!text.isEmpty()) {
+                const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+                const double width = widthOf(text, known, metrics);
+                const QPointF at(report.columns[i].right ? inner.right() - width : inner.left(), baseline);
+                // A text wider than its cell is cut at the cell's edges.
+                if (width > inner.width()) {
+                    painter.save();
+                    painter.setClipRect(inner, Qt::IntersectClip);
+                    painter.drawText(at, text);
+                    painter.restore();
+                } else {
+                    painter.drawText(at, text);
+                }
+            }
             x += r.width();
         }
         y += height;
@@ -74,18 +109,31 @@ bool printReport(QPrinter& printer, const Report& report)
         painter.drawText(QRectF(a.left(), a.bottom() - h, a.width(), h), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("strona %1").arg(pageNo));
     };
+    // The lines' fonts and heights, made once for each weight and size.
+    struct LineFont {
+        QFont font;
+        double height;
+    };
+    std::map<std::pair<bool, double>, LineFont> fonts;
+    auto lineFont = [&](const ReportLine& line) -> const LineFont& {
+        auto [at, fresh] = fonts.try_emplace({line.bold, line.pointSize});
+        if (fresh) {
+            at->second.font = base;
+            at->second.font.setBold(line.bold);
+            at->second.font.setPointSizeF(line.pointSize);
+            at->second.height = std::max(h, QFontMetricsF(at->second.font, painter.device()).height() * 1.4);
+        }
+        return at->second;
+    };
     header();
     for (const ReportLine& line : report.lines) {
-        QFont f = base;
-        f.setBold(line.bold);
-        f.setPointSizeF(line.pointSize);
-        const double lh = std::max(h, QFontMetricsF(f, painter.device()).height() * 1.4);
-        if (y + lh > a.bottom() - h * 1.5) {
+        const LineFont& f = lineFont(line);
+        if (y + f.height > a.bottom() - h * 1.5) {
             printer.newPage();
             ++pageNo;
             header();
         }
-        drawRow(line.cells, f, lh, false);
+        drawRow(line.cells, f.font, f.height, false);
     }
     return painter.end();
 }

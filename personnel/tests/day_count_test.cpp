@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +135,84 @@ TEST(CheckDays, RebuildsLaterYearsAndReusesItsRecords)
 
     EXPECT_EQ(t.dialogs.shown.front().kind, Shown::Kind::Wait);
     EXPECT_EQ(t.dialogs.shown.front().text, QStringLiteral("Analiza kartoteki dni wolnych - czekaj..."));
+}
+
+// Every live day-total record as (employee, year, month, DNI_000..DNI_003), in key order.
+std::vector<std::vector<int>> liveTotals(store::Cursor& udn)
+{
+    std::vector<std::vector<int>> all;
+    store::Cursor c(udn.sharedTable());
+    for (c.goTop(); !c.eof(); c.skip()) {
+        std::vector<int> row;
+        for (const char* f : {"KOD", "ROK", "MIESIAC", "DNI_000", "DNI_001", "DNI_002", "DNI_003"})
+            row.push_back(static_cast<int>(numberOf(c, f)));
+        all.push_back(row);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST(CheckDays, RebuildOfChangedEmployeesEqualsTheWholeRebuild)
+{
+    // Employees 1, 10 and 100 share the first digits of their keys; 2 has pieces in 2016
+    // (before the rebuilt years) and 2018; all are rebuilt once, then 10 and 2 change.
+    Absences t;
+    for (int kod : {1, 2, 10, 100})
+        t.employee(kod, kod == 10 ? QDate(2017, 3, 10) : QDate());
+    for (int m = 4; m <= 12; ++m)
+        ASSERT_TRUE(dod_kal_m(t.data.session(), 2017, m, QStringLiteral("F"), 0));
+    for (int kod : {1, 2, 10, 100}) {
+        t.piece(kod, on(2017, 1, 9), on(2017, 1, 13), 1, 2017, 1);
+        t.piece(kod, on(2017, 3, 6), on(2017, 3, 8), 3, 2017, 3);
+    }
+    t.piece(2, on(2016, 12, 5), on(2016, 12, 6), 1, 2016, 12);
+    t.piece(2, on(2018, 1, 8), on(2018, 1, 9), 1, 2018, 1);
+    addRecord(t.udn, {{"KOD", 2}, {"ROK", 2016}, {"MIESIAC", 12}, {"DNI_001", 7}});
+    ASSERT_TRUE(check_days(t.data.session(), 2017));
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    auto deleteFirst = [&](int kod) {
+        ASSERT_TRUE(t.prw.setOrder(2));
+        ASSERT_TRUE(*t.prw.seek(str(kod, 4).toStdString()));
+        ASSERT_TRUE(t.prw.deleteRecord());
+    };
+    const std::vector<Change> changes = {
+        {"a new month", [&] { t.piece(10, on(2017, 2, 6), on(2017, 2, 7), 1, 2017, 2); }},
+        {"the only piece of a month deleted", [&] { deleteFirst(10); }},
+        {"a piece settled in another month", [&] {
+             ASSERT_TRUE(t.prw.setOrder(2));
+             ASSERT_TRUE(*t.prw.seek((str(10, 4) + "2017 3").toStdString()));
+             ASSERT_TRUE(t.prw.replace("MIESIAC", 4));
+         }},
+        {"a later year's piece deleted", [&] {
+             ASSERT_TRUE(t.prw.setOrder(2));
+             ASSERT_TRUE(*t.prw.seek((str(2, 4) + "2018").toStdString()));
+             ASSERT_TRUE(t.prw.deleteRecord());
+         }},
+        {"an earlier year's piece", [&] { t.piece(2, on(2016, 12, 12), on(2016, 12, 13), 1, 2016, 12); }},
+        {"an own calendar", [&] {
+             ASSERT_TRUE(dod_kal_m(t.data.session(), 2017, 1, QStringLiteral("P"), 10));
+             everyDayWorking(t.day);
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        ASSERT_TRUE(check_days_of(t.data.session(), 2017, {2, 10}));
+        const auto partial = liveTotals(t.udn);
+        ASSERT_TRUE(check_days(t.data.session(), 2017));
+        EXPECT_EQ(partial, liveTotals(t.udn));
+    }
+    EXPECT_EQ(t.totals(2, 2016, 12), (std::vector<int>{0, 7, 0, 0})); // an earlier year stays
+    // The rebuild reuses the records it frees: the file does not grow.
+    const std::uint32_t records = t.records();
+    t.piece(10, on(2017, 5, 8), on(2017, 5, 8), 1, 2017, 5);
+    ASSERT_TRUE(check_days_of(t.data.session(), 2017, {10}));
+    EXPECT_EQ(t.records(), records);
+    EXPECT_EQ(t.totals(10, 2017, 5), (std::vector<int>{21, 1, 0, 0}));
 }
 
 TEST(CheckDays, WaitsForAnotherWorkstationsRebuild)

@@ -137,6 +137,56 @@ TEST_P(Dictionaries, PickerRemovesAnEmptyFirstEntry)
     EXPECT_FALSE(dict.deleted()) << "a second empty entry stays until the next opening";
 }
 
+// The employees kept for a window answer as the walk of the whole table does: for every code,
+// with deleted and former employees, and for a record that leaves its code or is deleted
+// after the walk.
+class KeptCarriers : public Dictionaries {};
+
+TEST_P(KeptCarriers, ListWhatTheWholeTableWalkLists)
+{
+    const DictDef& def = dictDef(GetParam());
+    store::Cursor& prac = data.add("PRAC");
+    const std::string field = def.pracField.toStdString();
+    auto carried = [&](int n) { return def.numbered ? store::Value(n) : store::Value("K" + std::to_string(n)); };
+    auto codeText = [&](int n) {
+        return def.numbered ? QString::number(n) : (QStringLiteral("K") + QString::number(n)).leftJustified(11);
+    };
+    for (int kod = 1; kod <= 30; ++kod)
+        addRecord(prac, {{"KOD", 31 - kod}, {"NAZWA", ("N" + std::to_string(kod % 7)).c_str()},
+                         {"STATUS", kod % 4 ? "AKT" : "OLD"}, {field.c_str(), carried(kod % 5)}});
+    ASSERT_TRUE(prac.go(6));
+    ASSERT_TRUE(prac.deleteRecord());
+
+    auto listed = [&](const std::vector<DictEmployee>& rows) {
+        std::vector<std::uint32_t> recnos;
+        for (const DictEmployee& e : rows)
+            recnos.push_back(e.rekord);
+        return recnos;
+    };
+    DictCarriers carriers(def);
+    auto compare = [&](const char* when) {
+        for (int n = 0; n <= 5; ++n) {
+            SCOPED_TRACE(::testing::Message() << when << ", code " << n);
+            const auto walked = listed(employeesUsing(prac, def, codeText(n)));
+            EXPECT_EQ(listed(employeesUsing(prac, def, codeText(n), &carriers)), walked);
+            EXPECT_EQ(prac.order(), def.pracOrder);
+            EXPECT_TRUE(prac.eof());
+        }
+    };
+    compare("as walked");
+    ASSERT_TRUE(prac.go(7));
+    ASSERT_TRUE(prac.replace(field, carried(9))); // a code no entry asked for
+    ASSERT_TRUE(prac.go(8));
+    ASSERT_TRUE(prac.deleteRecord());
+    compare("after a change and a deletion");
+}
+
+// Departments are found through their own tag.
+INSTANTIATE_TEST_SUITE_P(WalkingEmployees, KeptCarriers,
+                         ::testing::Values(DictKind::TaxOffice, DictKind::Occupation, DictKind::Position,
+                                           DictKind::Municipality),
+                         [](const ::testing::TestParamInfo<DictKind>& param) { return label(param.param).toStdString(); });
+
 INSTANTIATE_TEST_SUITE_P(Five, Dictionaries, ::testing::ValuesIn(allDictKinds()),
                          [](const ::testing::TestParamInfo<DictKind>& param) {
                              return label(param.param).toStdString();

@@ -50,7 +50,7 @@ std::vector<GridColumn> employeeColumns()
 
 DictionaryWindow::DictionaryWindow(store::Session& session, DictKind kind, const QString& param,
                                    QWidget* parent)
-    : ZepWindow(parent), m_session(session), m_def(dictDef(kind)), m_picker(!param.isEmpty())
+    : ZepWindow(parent), m_session(session), m_def(dictDef(kind)), m_carriers(m_def), m_picker(!param.isEmpty())
 {
     setObjectName(m_def.window);
     setWindowTitle(m_def.caption);
@@ -215,7 +215,7 @@ void DictionaryWindow::viewStep()
     // 3-4. The employees who carry it.
     std::vector<DictEmployee> rows;
     if (store::Cursor* p = prac())
-        rows = employeesUsing(*p, m_def, d ? entryCode(*d, m_def) : QString());
+        rows = employeesUsing(*p, m_def, d ? entryCode(*d, m_def) : QString(), &m_carriers);
     if (buildDzTmp(m_session, rows)) {
         store::Cursor* tmp = m_session.cursor(kDzTmpAlias);
         m_employees->setTable(tmp ? tmp->sharedTable() : nullptr, 1);
@@ -283,7 +283,7 @@ void DictionaryWindow::onDelete()
     const QString title = deleteTitle(*d, m_def);
     int employees = 0;
     if (store::Cursor* p = prac())
-        employees = static_cast<int>(employeesUsing(*p, m_def, entryCode(*d, m_def)).size());
+        employees = static_cast<int>(employeesUsing(*p, m_def, entryCode(*d, m_def), &m_carriers).size());
     if (dialogs().message(deleteQuestion(employees), title, 4) != Answer::Yes)
         return;
     if (deleteEntry(*d))

@@ -59,6 +59,7 @@ private:
 
     store::Session& m_session;
     const DictDef& m_def;
+    DictCarriers m_carriers; // the employees by the code they carry, walked once per window
     bool m_picker = false;
     DictMode m_mode = DictMode::View;
     bool m_chosen = false;

@@ -188,6 +188,7 @@ dni_new::dni_new(store::Session& areas, int kod, QWidget* parent)
         recountCurrent();
     });
     connect(days, &QPushButton::clicked, this, [this] {
+        m_typesOpened = true;
         typ_day::run(this);
         setType(m_type);
         rebuild();
@@ -218,8 +219,12 @@ bool dni_new::event(QEvent* e)
 
 void dni_new::done(int result)
 {
-    // The day totals follow the pieces as they now stand, from the active year of records on.
-    check_days_shown(m_areas, activeYear(), this);
+    // The day totals follow the pieces as they now stand, from the active year of records on:
+    // those of the employees the window showed, everybody's once the day types may have changed.
+    if (m_typesOpened)
+        check_days_shown(m_areas, activeYear(), this);
+    else
+        personnel::check_days_of(m_areas, activeYear(), m_shownEmployees);
     ZepWindow::done(result);
 }
 
@@ -234,6 +239,7 @@ void dni_new::renew()
 void dni_new::chooseEmployee(int kod)
 {
     m_kod = kod;
+    m_shownEmployees.insert(kod);
     m_code->setText(QString::number(kod));
     m_name->setText(personnel::opis_pr(m_areas, kod));
     rebuild();

@@ -6,6 +6,7 @@
 #include "shared/ui/zep_window.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class QDateEdit;
@@ -20,7 +21,8 @@ namespace zep {
 // piece per calendar month it touches; a piece's settlement month is changed with "Zapisz",
 // a piece deleted with "usuń wpis", its days counted again by a right click on the list; the
 // month buttons open the employee's own calendar of the active year of records. Closing
-// rebuilds the day totals from that year on. Employee 0: the employee is chosen with "?".
+// rebuilds the day totals from that year on, of the employees shown (of everybody after the
+// day types were opened). Employee 0: the employee is chosen with "?".
 // Modal.
 class dni_new final : public ZepWindow {
     Q_OBJECT
@@ -59,6 +61,8 @@ private:
     int m_type = 0;
     bool m_newMode = false;
     std::vector<personnel::AbsencePiece> m_pieces;
+    std::set<int> m_shownEmployees;
+    bool m_typesOpened = false;
     std::unique_ptr<MonthButtons> m_months;
 
     QLineEdit* m_code = nullptr;
