@@ -8,6 +8,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 #include "shared/ui/cursor_grid_model.h"
+#include "shared/ui/data_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -87,7 +88,7 @@ opcje::opcje(const QString& dataFolder, PublicVars& vars, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Dane płatnika (firmy:  ") +
-                                    text(m_vars, QStringLiteral("line_adr1")).trimmed() + QLatin1Char(')'),
+                                    noShortcut(text(m_vars, QStringLiteral("line_adr1")).trimmed()) + QLatin1Char(')'),
                                 this);
     frame->setObjectName(QStringLiteral("frm_platnik"));
     auto* grid = new QGridLayout(frame);

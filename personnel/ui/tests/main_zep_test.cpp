@@ -346,6 +346,33 @@ TEST_F(MainWindow, FitsAnOrdinaryScreenAndMaskedBoxesKeepEveryDigit)
     EXPECT_EQ(konto->text(), QStringLiteral("12 3456 7890 1234 5678 9012 3456"));
 }
 
+// A department of a long name: the card shows what fits of it and the window stays within an
+// ordinary screen, its buttons whole.
+TEST_F(MainWindow, LongDepartmentNameNeverWidensTheWindow)
+{
+    const QString longName = QStringLiteral("Dział Zaopatrzenia i Logistyki Międzynarodowej");
+    addRecord(*data.session().cursor("DZ"), {{"KOD", "ZAO-001"},
+                                             {"NAZWA_1", longName.toStdString()},
+                                             {"NAZWA_2", "Klientów Kluczowych Regionu Północno-Wschodniego"}});
+    for (prac->goTop(); !prac->eof(); prac->skip()) {
+        if (numberOf(*prac, "KOD") == 12) {
+            ASSERT_TRUE(prac->replace("DZIAL", "ZAO-001"));
+        }
+    }
+    window->resize(1200, 740);
+    clickRow(rowOfKod(12));
+    QApplication::processEvents();
+    auto* opis = child<QLabel>("opis_dzial");
+    ASSERT_NE(opis, nullptr);
+    EXPECT_TRUE(opis->toolTip().startsWith(longName)) << opis->toolTip().toStdString();
+    EXPECT_LE(window->minimumSizeHint().width(), 1280 - 20);
+    EXPECT_LE(window->width(), 1280);
+    for (const char* name : {"bt_listy", "bt_end"}) {
+        QWidget* b = child(name);
+        EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window.get(), QPoint(0, 0)), b->size()))) << name;
+    }
+}
+
 TEST_F(MainWindow, UnsavedChangesAreNotLost)
 {
     clickRow(rowOfKod(3));
