@@ -226,11 +226,11 @@ void kart_zar::printCard()
     const QString shown = cardSpreadsheetPath(textOr(QStringLiteral("has_folder"), QString(), m_vars), m_kod);
     QString error;
     if (!writeCardSpreadsheet(localPath(shown), m_rows, &error)) {
-        dialogs().message(QStringLiteral("Nie zapisano pliku: ") + shown + QStringLiteral("\n") + error,
+        dialogs().message(QStringLiteral("Nie zapisano pliku: ") + shownPath(shown) + QStringLiteral("\n") + error,
                           QStringLiteral("Błąd..."), 16);
         return;
     }
-    dialogs().message(QStringLiteral("Plik: ") + shown.chopped(4) + QStringLiteral(" został wygenerowany..."),
+    dialogs().message(QStringLiteral("Plik: ") + shownPath(shown) + QStringLiteral(" został wygenerowany..."),
                       QStringLiteral("Gotowe..."), 64, 4000);
 }
 

@@ -117,7 +117,7 @@ TEST_F(ReportsWindowTest, EarningsCardMonthsYearsAndPrintout)
     EXPECT_FALSE(lastText.contains("Płaca zasadnicza")) << "only the highlighted rows are printed";
     const QString xls = out.filePath("kart_zar_000012.xls");
     ASSERT_TRUE(QFile::exists(xls));
-    EXPECT_EQ(dialogs.messages().last(), "Plik: " + out.path() + "\\kart_zar_000012 został wygenerowany...");
+    EXPECT_EQ(dialogs.messages().last(), "Plik: " + QDir::toNativeSeparators(xls) + " został wygenerowany...");
     QProcess convert;
     convert.start("ssconvert", {xls, out.filePath("card.csv")});
     ASSERT_TRUE(convert.waitForFinished(30000));
