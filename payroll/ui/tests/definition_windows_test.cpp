@@ -220,6 +220,7 @@ TEST_F(DefinitionWindows, IndividualValuesAreStoredOnMovingAndAskedForOnTheClose
     EXPECT_EQ(employees->item(0, 3)->text(), QStringLiteral("0.00"));
 
     employees->item(0, 3)->setText(QStringLiteral("250"));
+    EXPECT_EQ(employees->item(0, 3)->text(), QStringLiteral("250.00")) << "shown as stored";
     components->setCurrentCell(1, 0);
     EXPECT_EQ(window.shownComponent(), 9);
     EXPECT_DOUBLE_EQ(value("PSKL", "KOD", 1, "WARTOSC", "SKLADNIK", 5), 250);
