@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace zep::payroll {
 namespace {
@@ -151,6 +152,25 @@ TEST_F(DefinitionWindows, ThePickerAddsChoosesAndDeletesTemplates)
     grid->setCurrentIndex(picker.model()->index(0, 0));
     click(picker, "bt_ok");
     EXPECT_EQ(pub().text(QStringLiteral("glob_kod")), QStringLiteral("LP  "));
+}
+
+// "OK" takes the template shown, also once the grid has been read again (as after "Edytuj"),
+// without a click in the grid.
+TEST_F(DefinitionWindows, ThePickersOkTakesTheTemplateShownWithoutAClick)
+{
+    addRecord(cursor("SZ_S"), {{"SYMBOL", text("0002")}, {"NAZWA", text("DRUGI")}});
+    addRecord(cursor("SZ_S"), {{"SYMBOL", text("0001")}, {"NAZWA", text("PIERWSZY")}});
+    get_sz picker(TemplateType::Components, -1, -1, session());
+    picker.show();
+    auto* grid = child<QTableView>(picker, "grid_sz");
+    grid->setCurrentIndex(picker.model()->index(1, 0));
+    picker.model()->refresh(); // what the editor's closing does
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>(picker, "pole_sym")->text(), QStringLiteral("0002"));
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the grid stays on the template shown";
+    click(picker, "bt_ok");
+    EXPECT_EQ(pub().text(QStringLiteral("glob_kod")), QStringLiteral("0002"));
+    EXPECT_FALSE(picker.isVisible());
 }
 
 TEST_F(DefinitionWindows, TheEditorRefusesADuplicateAndKeepsTheCount)
