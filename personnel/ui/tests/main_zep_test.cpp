@@ -3,6 +3,7 @@
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "personnel/ui/later.h"
+#include "personnel/ui/register_model.h"
 #include "personnel/ui/main_zep.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
@@ -370,6 +371,26 @@ TEST_F(MainWindow, LongDepartmentNameNeverWidensTheWindow)
     for (const char* name : {"bt_listy", "bt_end"}) {
         QWidget* b = child(name);
         EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window.get(), QPoint(0, 0)), b->size()))) << name;
+    }
+}
+
+// The lendings grid names its columns in Polish, never by the lending register's field names.
+TEST(LendingsGrid, ColumnsHavePolishCaptions)
+{
+    zep::testing::testApp();
+    LendingModel model;
+    personnel::Lending l;
+    l.pozycja = 1;
+    l.baza_opis = QStringLiteral("Laptop");
+    l.data_wyd = QDate(2026, 3, 2);
+    model.show({l});
+    ASSERT_EQ(model.columnCount(), 7);
+    const QStringList fieldNames = {"pozycja", "baza_opis", "data_wyd", "time_wyd", "data_zwr", "time_zwr", "status"};
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString caption = model.headerData(c, Qt::Horizontal).toString();
+        EXPECT_FALSE(caption.isEmpty()) << c;
+        EXPECT_FALSE(fieldNames.contains(caption, Qt::CaseInsensitive)) << caption.toStdString();
+        EXPECT_TRUE(caption.at(0).isUpper()) << caption.toStdString();
     }
 }
 
