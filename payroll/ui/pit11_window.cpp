@@ -338,10 +338,13 @@ main_p11::main_p11(store::Session& session, const QDate& today, QWidget* parent)
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
 
     // The window opens on the person that is current in the shared employee table.
+    // Standing after its last record, the table is shown from its first.
     if (prac && !prac->eof()) {
         const int row = m_model->rowOf(prac->recno());
         if (row >= 0)
             m_grid->setCurrentIndex(m_model->index(row, 0));
+    } else {
+        m_model->goTop();
     }
     refreshPerson();
 }
