@@ -19,7 +19,8 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 
 void ElidedLabel::setFullText(const QString& text)
 {
-    m_full = text;
+    m_full = text.trimmed();
+    updateGeometry();
     refresh();
 }
 
@@ -32,9 +33,12 @@ QSize ElidedLabel::sizeHint() const
     return {width, QLabel::sizeHint().height()};
 }
 
+// Room for a dozen characters at least, so that a cut text still says what it is.
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + 2 * margin(), QLabel::minimumSizeHint().height()};
+    const QFontMetrics fm = fontMetrics();
+    const int width = std::min(fm.horizontalAdvance(m_full), fm.averageCharWidth() * 12) + 2 * margin() + 2;
+    return {width, QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)

@@ -190,6 +190,7 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
     const struct {
         const char *surname, *name, *pesel;
     } people[] = {{"Nowak", "Jan", "80010112345"}, {"Wiśniewska", "Ewa", "90020254321"}};
+    std::vector<int> codes; // as the card numbers them
     for (const auto& p : people) {
         click(main, "bt_nowy");
         typeText(child<QLineEdit>(main, "pole_nazwisko"), QString::fromUtf8(p.surname));
@@ -201,7 +202,9 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
         QTest::keyClicks(dzial, QStringLiteral("PRO001"));
         dialogs.answers = {Answer::Yes}; // saved without a bank account
         click(main, "bt_zapisz");
+        codes.push_back(int(numberOf(cursor("PRAC"), "KOD")));
     }
+    ASSERT_EQ(codes.size(), 2u);
     shot(main, "04_main_two_employees");
     EXPECT_LE(main.minimumSizeHint().width(), 1280);
 
@@ -216,7 +219,7 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
         shot(picker, "05_employee_templates");
         def_szab editor(TemplateType::Employees, QStringLiteral("0001"), QStringLiteral("WSZYSCY"), workAreas());
         editor.show();
-        for (int kod : {1, 2}) {
+        for (int kod : codes) {
             child<QSpinBox>(editor, "pole_kod")->setValue(kod);
             click(editor, "bt_dodaj");
         }
@@ -239,7 +242,7 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
         {store::Date{2026, 3, 10}, store::Date{2026, 3, 12}, 2, "331", 3},
         {store::Date{2026, 3, 16}, store::Date{2026, 3, 16}, 4, "111", 1}};
     for (const auto& [from, to, kind, code, days] : absences)
-        personnel::testing::addRecord(cursor("PRW"), {{"KOD", 2}, {"ROK", 2026}, {"MIESIAC", 3}, {"DATA_OD", from},
+        personnel::testing::addRecord(cursor("PRW"), {{"KOD", codes[1]}, {"ROK", 2026}, {"MIESIAC", 3}, {"DATA_OD", from},
                                                       {"DATA_DO", to}, {"KOD_DW", kind}, {"KOD_SWIAD", code},
                                                       {"DNI", days}});
     ASSERT_TRUE(dod_kal_m(workAreas(), 2026, 3, QStringLiteral("F"), 0));
@@ -261,8 +264,8 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
         click(prep, "bt_run");
     }
     EXPECT_FALSE(dialogs.messages().join(u'|').contains(QStringLiteral("Nic z tego"))) << dialogs.messages().join(u'|').toStdString();
-    EXPECT_DOUBLE_EQ(listValue("LSS", 1, 17), 5101.67);
-    EXPECT_DOUBLE_EQ(listValue("LSS", 2, 17), 3391.85);
+    EXPECT_DOUBLE_EQ(listValue("LSS", codes[0], 17), 5101.67);
+    EXPECT_DOUBLE_EQ(listValue("LSS", codes[1], 17), 3391.85);
     zep_licz lists(workAreas());
     lists.show();
     shot(lists, "09_payroll_lists");
@@ -270,7 +273,7 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
     EXPECT_TRUE(testing::pdfText(printed + "/lista.pdf").contains("5 101,67"));
     dialogs.answers = {Answer::Yes};
     lists.closeSelected();
-    EXPECT_DOUBLE_EQ(listValue("A_SKL", 1, 17), 5101.67);
+    EXPECT_DOUBLE_EQ(listValue("A_SKL", codes[0], 17), 5101.67);
     shot(lists, "10_list_closed");
 
     // KEDU and PIT-11 from "Raporty".
