@@ -305,6 +305,11 @@ TEST_F(FirstMonth, ANewInstallationReachesAPrintedClosedAndDeclaredMonth)
     shot(pit, "12_pit11");
     click(pit, "bt_pit");
     const QString form = testing::pdfText(printed + "/pit11.pdf");
+    if (qEnvironmentVariableIsSet("ZEP_SHOTS")) {
+        for (const char* pdf : {"lista.pdf", "pit11.pdf"})
+            QFile::copy(printed + QLatin1Char('/') + QLatin1String(pdf),
+                        qEnvironmentVariable("ZEP_SHOTS") + QLatin1Char('/') + QLatin1String(pdf));
+    }
     EXPECT_TRUE(form.contains("7 000,00") || form.contains("4 438,72")) << form.toStdString() << dialogs.messages().join(u'|').toStdString();
 }
 
