@@ -38,6 +38,8 @@ int main(int argc, char* argv[])
     zep::ZepApplication app(argc, argv);
     // Qt's own texts (Tak/Nie, the folder chooser) in Polish.
     (void)app.loadPolishTranslations();
+    // Their month and day names and number formats in Polish too, whatever the system locale.
+    zep::ZepApplication::usePolishLocale();
     // The application window cannot be closed by the user; the program ends only by quitting.
     app.setQuitOnLastWindowClosed(false);
 

@@ -11,6 +11,8 @@
 #include "shared/lib/rounding.h"
 #include "shared/lib/table_access.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -386,6 +388,8 @@ ExportOutcome exportPayouts(store::Cursor& umz, const QDate& from, const QDate& 
     const QString name = QStringLiteral("YOL_DANE.TXT");
     const QString path = folder.trimmed().isEmpty() ? dataFolderPath(name)
                                                     : localPath(fun_pth(folder) + name);
+    // The folder proposed (c:\dane) need not exist yet: it is made when first needed.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     for (const PayoutLine& l : lines)
@@ -393,7 +397,9 @@ ExportOutcome exportPayouts(store::Cursor& umz, const QDate& from, const QDate& 
     ok = ok && file.commit();
     dialogs().waitClear();
     if (!ok) {
-        dialogs().message(QStringLiteral("Nie da rady..."), path, 0);
+        dialogs().message(QStringLiteral("Nie da rady zapisać pliku ") + QDir::toNativeSeparators(path) +
+                              QStringLiteral(": ") + file.errorString(),
+                          QStringLiteral("Nic z tego..."), 16);
         return ExportOutcome::Failed;
     }
     if (written)

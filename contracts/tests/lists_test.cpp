@@ -5,8 +5,10 @@
 #include "personnel/tests/fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
+#include "shared/lib/paths.h"
 #include "shared/lib/pubvars.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -196,6 +198,32 @@ TEST_F(ListsTest, ExportSumsAMonthOfEveryYearPerPerson)
 
     EXPECT_EQ(exportPayouts(umz, QDate(2015, 1, 1), QDate(2015, 12, 31), out), ExportOutcome::Nothing);
     EXPECT_EQ(dialogs.messages().last(), QStringLiteral("Nie było nic do wygenerowania"));
+}
+
+// The folder proposed, c:\dane, is made when first needed; a file that cannot be written
+// says why.
+TEST_F(ListsTest, ExportMakesTheProposedFolderAndSaysWhyAWriteFails)
+{
+    contract(7, "L", 1000, 1000, 1, QDate(2016, 3, 10));
+    const QString before = drivesRoot();
+    setDrivesRoot(folder.path() + QStringLiteral("/drives"));
+    QString written;
+    EXPECT_EQ(exportPayouts(umz, QDate(2016, 1, 1), QDate(2016, 12, 31), QStringLiteral("c:\\dane"), &written),
+              ExportOutcome::Written);
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/drives/c/dane/YOL_DANE.TXT"))) << written.toStdString();
+
+    // A file where the folder should be: the export cannot write and names the file and the reason.
+    QFile(folder.path() + QStringLiteral("/drives/c/plik")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(exportPayouts(umz, QDate(2016, 1, 1), QDate(2016, 12, 31), QStringLiteral("c:\\plik")),
+              ExportOutcome::Failed);
+    setDrivesRoot(before);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().title, QStringLiteral("Nic z tego..."));
+    EXPECT_TRUE(dialogs.shown.back().text.startsWith(QStringLiteral("Nie da rady zapisać pliku ") +
+                                                     QDir::toNativeSeparators(folder.path() + "/drives/c/plik/YOL_DANE.TXT") +
+                                                     QStringLiteral(": ")))
+        << dialogs.shown.back().text.toStdString();
+    EXPECT_GT(dialogs.shown.back().text.size(), dialogs.shown.back().text.indexOf(QStringLiteral(": ")) + 3);
 }
 
 TEST_F(ListsTest, CardTakesListedContractsByListDate)

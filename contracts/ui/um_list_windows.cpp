@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QDateTime>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -260,7 +261,7 @@ void um_listy::exportData()
         QString written;
         if (exportPayouts(*umz, m_from->date(), m_to->date(), m_folder->text(), &written) ==
             ExportOutcome::Written)
-            dialogs().message(QStringLiteral("Utworzono plik ") + written, QStringLiteral("Gotowe..."), 0, 4000);
+            dialogs().message(QStringLiteral("Utworzono plik ") + QDir::toNativeSeparators(written), QStringLiteral("Gotowe..."), 0, 4000);
     }
 }
 

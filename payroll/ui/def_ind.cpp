@@ -93,6 +93,14 @@ def_ind::def_ind(const QString& componentTemplate, const QString& employeeTempla
             load(row);
         }
     });
+    // A value typed is shown as it is stored, with two decimals.
+    connect(m_employeeGrid, &QTableWidget::itemChanged, this, [](QTableWidgetItem* item) {
+        if (item->column() != 3)
+            return;
+        const QString text = decimalText(roundDecimal(vals(item->text()), 2), 2);
+        if (item->text() != text)
+            item->setText(text);
+    });
     if (!m_components.empty())
         m_componentGrid->setCurrentCell(0, 0); // loads the first component
 }

@@ -82,6 +82,18 @@ get_sz::get_sz(TemplateType type, int top, int left, store::Session& session, QW
     connect(m_grid, &QTableView::doubleClicked, this, &get_sz::choose);
     connect(m_grid, &QTableView::clicked, this, &get_sz::showCurrent);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &get_sz::showCurrent);
+    // A grid read again drops its current row without a word: put it back on the template shown.
+    connect(
+        m_model, &QAbstractItemModel::modelReset, this,
+        [this] {
+            for (int r = 0; m_shownRecno != 0 && r < m_model->rowCount(); ++r) {
+                if (m_model->recnoAt(r) == m_shownRecno) {
+                    m_grid->setCurrentIndex(m_model->index(r, 0));
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Symbol"), this), 0, 0);
@@ -127,17 +139,20 @@ void get_sz::showCurrent()
     store::Cursor* headers = m_session.cursor(headerAlias(m_type));
     const std::uint32_t recno = m_model->recnoAt(m_grid->currentIndex().row());
     if (!headers || recno == 0 || !headers->go(recno)) {
+        m_shownRecno = 0;
         m_symbol->clear();
         m_name->clear();
         return;
     }
+    m_shownRecno = recno;
     m_symbol->setText(fieldText(*headers, "SYMBOL"));
     m_name->setText(fieldText(*headers, "NAZWA"));
 }
 
 void get_sz::choose()
 {
-    if (m_model->recnoAt(m_grid->currentIndex().row()) == 0)
+    // The template the fields show, whether or not the grid still marks its row.
+    if (m_model->recnoAt(m_grid->currentIndex().row()) == 0 && m_shownRecno == 0)
         return;
     setKod(m_symbol->text().leftJustified(4, u' ', true));
     close();

@@ -53,6 +53,7 @@ private:
     QPushButton* m_nowy = nullptr;
     QPushButton* m_edytuj = nullptr;
     bool m_entering = false;
+    std::uint32_t m_shownRecno = 0; // the template the fields show
 };
 
 // The template editor: the items of one template, added by number and removed, each change

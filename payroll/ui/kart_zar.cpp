@@ -189,7 +189,7 @@ void kart_zar::showPeriod(int year, int month)
         QFont f = m_card->font();
         f.setBold(row.znak == QLatin1String("X"));
         f.setPointSize(row.znak == QLatin1String("X") ? 11 : 9);
-        const QString cells[] = {str(row.kod_s, 3), row.opis_skl, transform(row.wartosc, QStringLiteral("999,999,999.99"))};
+        const QString cells[] = {str(row.kod_s, 3), row.opis_skl, reportAmount(row.wartosc)};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setFont(f);
@@ -226,11 +226,11 @@ void kart_zar::printCard()
     const QString shown = cardSpreadsheetPath(textOr(QStringLiteral("has_folder"), QString(), m_vars), m_kod);
     QString error;
     if (!writeCardSpreadsheet(localPath(shown), m_rows, &error)) {
-        dialogs().message(QStringLiteral("Nie zapisano pliku: ") + shown + QStringLiteral("\n") + error,
+        dialogs().message(QStringLiteral("Nie zapisano pliku: ") + shownPath(shown) + QStringLiteral("\n") + error,
                           QStringLiteral("Błąd..."), 16);
         return;
     }
-    dialogs().message(QStringLiteral("Plik: ") + shown.chopped(4) + QStringLiteral(" został wygenerowany..."),
+    dialogs().message(QStringLiteral("Plik: ") + shownPath(shown) + QStringLiteral(" został wygenerowany..."),
                       QStringLiteral("Gotowe..."), 64, 4000);
 }
 

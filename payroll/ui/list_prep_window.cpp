@@ -91,7 +91,7 @@ new_list::new_list(store::Session& areas, QWidget* parent) : ZepWindow(parent), 
     m_par = edit(this, "pole_par", QStringLiteral("\\d{0,4}"), 60);
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("pole_data"));
-    m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_date->setDisplayFormat(QStringLiteral("yyyy.MM.dd"));
     m_date->setCalendarPopup(true);
 
     int row = 0;

@@ -666,13 +666,13 @@ void zep_licz::exportSelected()
     const QString target = exportTarget() + QStringLiteral(".xls");
     QString error;
     if (!exportLines(localPath(target), m_lines, &error)) {
-        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + target + QStringLiteral(": ") + error,
+        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + shownPath(target) + QStringLiteral(": ") + error,
                           QStringLiteral("Nic z tego..."));
         return;
     }
     if (m_grid4->model()->rowCount() > 0)
         m_grid4->scrollToTop();
-    dialogs().message(QStringLiteral("Lista płac została wyeksportowana do pliku: ") + exportTarget().trimmed(),
+    dialogs().message(QStringLiteral("Lista płac została wyeksportowana do pliku: ") + shownPath(target.trimmed()),
                       QStringLiteral("Gotowe..."), 0, 4000);
 }
 

@@ -8,6 +8,7 @@
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/paths.h"
 #include "shared/ui/cursor_grid_model.h"
+#include "shared/ui/data_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -87,7 +88,7 @@ opcje::opcje(const QString& dataFolder, PublicVars& vars, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("Dane płatnika (firmy:  ") +
-                                    text(m_vars, QStringLiteral("line_adr1")).trimmed() + QLatin1Char(')'),
+                                    noShortcut(text(m_vars, QStringLiteral("line_adr1")).trimmed()) + QLatin1Char(')'),
                                 this);
     frame->setObjectName(QStringLiteral("frm_platnik"));
     auto* grid = new QGridLayout(frame);
@@ -337,10 +338,13 @@ main_p11::main_p11(store::Session& session, const QDate& today, QWidget* parent)
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { rowChanged(); });
 
     // The window opens on the person that is current in the shared employee table.
+    // Standing after its last record, the table is shown from its first.
     if (prac && !prac->eof()) {
         const int row = m_model->rowOf(prac->recno());
         if (row >= 0)
             m_grid->setCurrentIndex(m_model->index(row, 0));
+    } else {
+        m_model->goTop();
     }
     refreshPerson();
 }

@@ -238,8 +238,12 @@ void DictionaryWindow::setMode(DictMode mode)
         m_boxes.value(b.field)->setReadOnly(!typing || b.shut);
     if (mode == DictMode::New)
         showEntry(emptyEntry(m_def));
-    if (typing)
-        m_boxes.value(m_def.focusField)->setFocus();
+    if (typing) {
+        // Typing starts at the box's first place, so a masked code box takes every character.
+        QLineEdit* box = m_boxes.value(m_def.focusField);
+        box->setFocus();
+        box->setCursorPosition(0);
+    }
 }
 
 void DictionaryWindow::showEntry(const DictEntry& entry)
@@ -307,6 +311,21 @@ void DictionaryWindow::onSave()
     store::Cursor* d = dict();
     if (!d || m_mode == DictMode::View)
         return;
+    // A correction keeps the entry's code: a code typed over it names no entry to correct.
+    if (m_mode == DictMode::Correction && !m_def.numbered) {
+        const DictEntry shown = d->go(m_shown) && !d->deleted() ? loadEntry(*d, m_def) : emptyEntry(m_def);
+        const QString was = shown.value(m_def.codeField);
+        const QString typed = boxText(m_boxes.value(m_def.codeField));
+        if (m_shown != 0 && typed.trimmed() != was.trimmed()) {
+            m_boxes.value(m_def.codeField)->setText(was);
+            dialogs().message(QStringLiteral("Korekta nie zmienia kodu ") + was.trimmed() +
+                                  QStringLiteral(" na ") + typed.trimmed() +
+                                  QStringLiteral(": kod wpisu zostaje. Wpis o nowym kodzie dodaje się przyciskiem \"") +
+                                  m_def.newButton + QStringLiteral("\"."),
+                              QStringLiteral("Nic z tego..."), 48);
+            return;
+        }
+    }
     const DictSaveResult result = saveEntry(*d, m_def, m_mode, typedEntry(), m_shown,
                                             pubTextOf(QStringLiteral("has_user")),
                                             QDateTime::currentDateTime());

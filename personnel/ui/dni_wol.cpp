@@ -2,6 +2,7 @@
 
 #include "personnel/absences.h"
 #include "personnel/day_count.h"
+#include "shared/lib/paths.h"
 #include "personnel/fields.h"
 #include "personnel/pub_access.h"
 #include "personnel/table_walk.h"
@@ -264,11 +265,11 @@ void dni_wol::generate()
     QString file;
     QString error;
     if (!personnel::exportYear(m_areas, year, folder, &file, &error)) {
-        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + file + QStringLiteral(".xls\n") + error,
+        dialogs().message(QStringLiteral("Nie udało się zapisać pliku ") + shownPath(file + QStringLiteral(".xls")) + QStringLiteral("\n") + error,
                           QStringLiteral("Nic z tego..."), 48);
         return;
     }
-    dialogs().message(QStringLiteral("Plik ") + file + QStringLiteral(" został wygenerowany..."),
+    dialogs().message(QStringLiteral("Plik ") + shownPath(file + QStringLiteral(".xls")) + QStringLiteral(" został wygenerowany..."),
                       QStringLiteral("Gotowe..."), 64, 4000);
 }
 

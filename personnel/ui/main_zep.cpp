@@ -1,5 +1,7 @@
 #include "personnel/ui/main_zep.h"
 
+#include "shared/ui/data_text.h"
+
 #include "personnel/fields.h"
 #include "personnel/lendings.h"
 #include "personnel/register.h"
@@ -179,7 +181,7 @@ main_zep::main_zep(store::Session& session, QWidget* parent) : ZepWindow(parent)
     refreshGrid();
     loadCard();
     // The user and the caption.
-    m_user->setText((pubText("has_imie").trimmed() + u' ' + pubText("has_nazwisko").trimmed()));
+    m_user->setFullText((pubText("has_imie").trimmed() + u' ' + pubText("has_nazwisko").trimmed()));
     setWindowTitle(QStringLiteral("Kadry, płace - ") + pubText("main_adr"));
     activated();
 }
@@ -199,7 +201,7 @@ void main_zep::buildUi()
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Użytkownik"), this));
-    m_user = new QLabel(this);
+    m_user = new ElidedLabel(this);
     m_user->setObjectName(QStringLiteral("lab_user"));
     top->addWidget(m_user);
     top->addSpacing(20);
@@ -208,9 +210,9 @@ void main_zep::buildUi()
     m_month->setObjectName(QStringLiteral("lab_miesiac"));
     top->addWidget(m_month);
     top->addStretch(1);
-    m_folder = new QLabel(this);
+    m_folder = new ElidedLabel(this);
     m_folder->setObjectName(QStringLiteral("lab_folder"));
-    top->addWidget(m_folder);
+    top->addWidget(m_folder, 1);
     left->addLayout(top);
 
     auto* seekRow = new QHBoxLayout;
@@ -414,7 +416,7 @@ QWidget* main_zep::buildCard()
             }
             if (field == QLatin1String("DZIAL") || field == QLatin1String("KOD_ZAW") ||
                 field == QLatin1String("STANOWISKO") || field == QLatin1String("URZAD")) {
-                auto* opis = new QLabel(group);
+                auto* opis = new ElidedLabel(group);
                 opis->setObjectName(QStringLiteral("opis_") + field.toLower());
                 g->addWidget(opis, r, 3);
                 m_descriptions.insert(field, opis);
@@ -478,7 +480,7 @@ void main_zep::activated()
     QString folder = QDir::toNativeSeparators(QDir::currentPath());
     if (folder.size() >= 2 && folder.at(1) == u':')
         folder = folder.mid(2);
-    m_folder->setText(QStringLiteral("folder danych: ") + folder);
+    m_folder->setFullText(QStringLiteral("folder danych: ") + folder);
 }
 
 void main_zep::closeEvent(QCloseEvent* event)
@@ -887,13 +889,13 @@ void main_zep::refreshDescriptions()
     };
     for (const auto& d : list) {
         const QString field = QString::fromLatin1(d.field);
-        QLabel* label = m_descriptions.value(field);
+        ElidedLabel* label = m_descriptions.value(field);
         if (!label)
             continue;
         const QLineEdit* box = field == QLatin1String("URZAD") ? m_urzad : m_boxes.value(field);
         if (!box)
             continue;
-        label->setText(personnel::describe(m_session, d.dictionary, boxText(box)));
+        label->setFullText(personnel::describe(m_session, d.dictionary, boxText(box)));
     }
 }
 

@@ -13,6 +13,7 @@ class QPushButton;
 class QTableView;
 
 namespace zep {
+class ElidedLabel;
 class LendingModel;
 class PracModel;
 } // namespace zep
@@ -100,9 +101,9 @@ private:
     QTableView* m_grid = nullptr;
     QTableView* m_lendGrid = nullptr;
     QLineEdit* m_seek = nullptr;
-    QLabel* m_user = nullptr;
+    ElidedLabel* m_user = nullptr;
     QLabel* m_month = nullptr;
-    QLabel* m_folder = nullptr;
+    ElidedLabel* m_folder = nullptr;
     QMenu* m_menu = nullptr;
     QPushButton* m_new = nullptr;
     QPushButton* m_correct = nullptr;
@@ -116,7 +117,7 @@ private:
     QLineEdit* m_dataUr = nullptr;
     QLineEdit* m_urzad = nullptr;
     QMap<QString, QLineEdit*> m_boxes;
-    QMap<QString, QLabel*> m_descriptions;
+    QMap<QString, ElidedLabel*> m_descriptions;
     QList<QPushButton*> m_pickers;
 
     personnel::CardMode m_mode = personnel::CardMode::View;

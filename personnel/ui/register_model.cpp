@@ -138,11 +138,11 @@ QVariant LendingModel::data(const QModelIndex& index, int role) const
 
 QVariant LendingModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    // The last three columns show the cursor's fields under their own names.
+    // The last three columns show the cursor's return date, return time and status.
     static const QStringList headers = {
-        QStringLiteral("Poz."),      QStringLiteral("Opis"),     QStringLiteral("Data wyd."),
-        QStringLiteral("Data zwr."), QStringLiteral("data_zwr"), QStringLiteral("time_zwr"),
-        QStringLiteral("status"),
+        QStringLiteral("Poz."),      QStringLiteral("Opis"),        QStringLiteral("Data wyd."),
+        QStringLiteral("Data zwr."), QStringLiteral("Data zwrotu"), QStringLiteral("Godz. zwrotu"),
+        QStringLiteral("Stan"),
     };
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return headers.value(section);

@@ -101,6 +101,11 @@ QString drivesRoot()
     return data.isEmpty() ? QStringLiteral("drives") : data + QStringLiteral("/drives");
 }
 
+QString shownPath(const QString& settingPath)
+{
+    return QDir::toNativeSeparators(QFileInfo(localPath(settingPath)).absoluteFilePath());
+}
+
 QString localPath(const QString& settingPath)
 {
 #ifdef Q_OS_WIN

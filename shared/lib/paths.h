@@ -14,6 +14,10 @@ namespace zep {
 // stays as given.
 QString localPath(const QString& settingPath);
 
+// The file a path setting names, as the user finds it on this system: the local path made
+// absolute, with the system's separators. For the messages that tell where a file was written.
+QString shownPath(const QString& settingPath);
+
 void setDrivesRoot(const QString& folder);
 QString drivesRoot();
 

@@ -25,6 +25,11 @@ QTranslator* ZepApplication::loadPolishTranslations()
     return qt;
 }
 
+void ZepApplication::usePolishLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+}
+
 bool ZepApplication::notify(QObject* receiver, QEvent* event)
 {
     return deliverGuarded([&] { return QApplication::notify(receiver, event); });

@@ -21,6 +21,9 @@ public:
     // translations into the running application; the translator it installed, nullptr when
     // they are not installed (the texts then stay English).
     static QTranslator* loadPolishTranslations();
+    // Makes Polish the locale of Qt's own widgets (the calendar's month and day names, the
+    // number and date boxes) whatever the system's locale is.
+    static void usePolishLocale();
 
     // Runs `deliver` and gives its result; an exception it throws goes to the handler and the
     // event counts as not handled (false).

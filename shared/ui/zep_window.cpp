@@ -86,6 +86,24 @@ void ZepWindow::centre()
     move(at + (pos() - frame.topLeft()));
 }
 
+void ZepWindow::keepOnScreen()
+{
+    QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QSize border = frameGeometry().size() - size();
+    const QSize room = area.size() - border;
+    if (width() > room.width() || height() > room.height())
+        resize(std::max(std::min(width(), room.width()), minimumWidth()),
+               std::max(std::min(height(), room.height()), minimumHeight()));
+    const QRect frame = frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(std::min(at.x(), area.right() + 1 - frame.width()), area.left()));
+    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - frame.height()), area.top()));
+    move(at + (pos() - frame.topLeft()));
+}
+
 void ZepWindow::setAutoClose(int ms)
 {
     if (ms <= 0) {
@@ -156,6 +174,10 @@ void ZepWindow::showEvent(QShowEvent* event)
     if (m_centred && !m_centredOnce) {
         m_centredOnce = true;
         centre();
+    } else if (!m_centred) {
+        keepOnScreen();
+        // Once more when the frame is known.
+        QTimer::singleShot(0, this, [this] { keepOnScreen(); });
     }
     if (m_autoClose)
         m_autoClose->start();

@@ -62,6 +62,9 @@ public:
     void setCentred(bool on) { m_centred = on; }
     // Moves the window to the centre of its screen now.
     void centre();
+    // Moves (and if need be shrinks) the window so that all of it stands on its screen; a
+    // window that does not open centred does this whenever it is shown.
+    void keepOnScreen();
 
     // The window closes itself `ms` milliseconds after it is shown (0: never). The timer is
     // reachable so that tests can fire it and windows can stop it.

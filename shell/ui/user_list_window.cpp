@@ -121,7 +121,9 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
 
     m_body = new QWidget(this);
     top->addWidget(m_body, 1);
-    auto* body = new QHBoxLayout(m_body);
+    // The list above, the user's card below it across the whole width, so that every label
+    // stands whole beside its field.
+    auto* body = new QVBoxLayout(m_body);
 
     m_grid = new QTableWidget(0, 5, m_body);
     m_grid->setObjectName(QStringLiteral("grd_kody"));
@@ -140,10 +142,11 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
         if (row >= 0)
             showUser(m_grid->item(row, 0)->data(Qt::UserRole).toUInt());
     });
-    body->addWidget(m_grid, 3);
+    m_grid->setMinimumHeight(m_grid->verticalHeader()->defaultSectionSize() * 5);
+    body->addWidget(m_grid, 1);
 
     auto* side = new QVBoxLayout;
-    body->addLayout(side, 2);
+    body->addLayout(side, 0);
     m_nameLine = new QLabel(QStringLiteral("Imię i nazwisko"), m_body);
     m_nameLine->setObjectName(QStringLiteral("lab_nazwa"));
     m_loginLine = new QLabel(QStringLiteral("ostatnie logowanie:"), m_body);
@@ -155,6 +158,9 @@ get_users::get_users(const QString& text, Verifier verifier, QWidget* parent)
     side->addWidget(m_passwordState);
 
     auto* form = new QGridLayout;
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
+    form->setHorizontalSpacing(12);
     side->addLayout(form);
     int row = 0;
     auto line = [&](const char* name, const char* label, int maxLength) {
@@ -305,11 +311,12 @@ void get_users::generalCode()
     m_buttons->show();
     m_print->show();
     // The whole window, inside its screen and centred on it again.
-    adjustSize();
-    if (const QScreen* s = screen()) {
-        const QRect room = s->availableGeometry();
-        resize(std::min(width(), room.width()), std::min(height(), room.height()));
-    }
+    // As large as the window asks for (not the two thirds of the screen that adjustSize()
+    // allows), within its screen.
+    QSize size = sizeHint().expandedTo(minimumSizeHint());
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
     centre();
 }
 

@@ -178,6 +178,11 @@ TEST_F(ContractWindows, PaymentWindowRegisters)
     EXPECT_EQ(personnel::trimmedOf(umz, "STATUS"), kPaid);
     EXPECT_DOUBLE_EQ(numberOf(umz, "ZAPLACONO"), 905.0);
     EXPECT_EQ(personnel::trimmedOf(umz, "PODSTAWA"), QStringLiteral("gotówka"));
+
+    // The description box takes no more than the field's ten characters.
+    rej_wypl again(umz);
+    QTest::keyClicks(child<QLineEdit>(again, "pole_opis"), QStringLiteral("przelew 12345"));
+    EXPECT_EQ(child<QLineEdit>(again, "pole_opis")->text(), QStringLiteral("przelew 12"));
 }
 
 } // namespace

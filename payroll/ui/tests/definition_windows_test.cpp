@@ -195,6 +195,25 @@ TEST_F(DefinitionWindows, ThePickerAddsChoosesAndDeletesTemplates)
     EXPECT_EQ(pub().text(QStringLiteral("glob_kod")), QStringLiteral("LP  "));
 }
 
+// "OK" takes the template shown, also once the grid has been read again (as after "Edytuj"),
+// without a click in the grid.
+TEST_F(DefinitionWindows, ThePickersOkTakesTheTemplateShownWithoutAClick)
+{
+    addRecord(cursor("SZ_S"), {{"SYMBOL", text("0002")}, {"NAZWA", text("DRUGI")}});
+    addRecord(cursor("SZ_S"), {{"SYMBOL", text("0001")}, {"NAZWA", text("PIERWSZY")}});
+    get_sz picker(TemplateType::Components, -1, -1, session());
+    picker.show();
+    auto* grid = child<QTableView>(picker, "grid_sz");
+    grid->setCurrentIndex(picker.model()->index(1, 0));
+    picker.model()->refresh(); // what the editor's closing does
+    QApplication::processEvents();
+    EXPECT_EQ(child<QLineEdit>(picker, "pole_sym")->text(), QStringLiteral("0002"));
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the grid stays on the template shown";
+    click(picker, "bt_ok");
+    EXPECT_EQ(pub().text(QStringLiteral("glob_kod")), QStringLiteral("0002"));
+    EXPECT_FALSE(picker.isVisible());
+}
+
 TEST_F(DefinitionWindows, TheEditorRefusesADuplicateAndKeepsTheCount)
 {
     addRecord(cursor("SZ_S"), {{"SYMBOL", text("LP")}, {"NAZWA", text("LISTA")}});
@@ -262,6 +281,7 @@ TEST_F(DefinitionWindows, IndividualValuesAreStoredOnMovingAndAskedForOnTheClose
     EXPECT_EQ(employees->item(0, 3)->text(), QStringLiteral("0.00"));
 
     employees->item(0, 3)->setText(QStringLiteral("250"));
+    EXPECT_EQ(employees->item(0, 3)->text(), QStringLiteral("250.00")) << "shown as stored";
     components->setCurrentCell(1, 0);
     EXPECT_EQ(window.shownComponent(), 9);
     EXPECT_DOUBLE_EQ(value("PSKL", "KOD", 1, "WARTOSC", "SKLADNIK", 5), 250);

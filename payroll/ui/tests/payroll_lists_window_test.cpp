@@ -207,7 +207,8 @@ TEST_F(ListsWindow, AnEmployeesLinesGoToASpreadsheetNamedAfterTheList)
         EXPECT_TRUE(bytes.contains(name)) << name;
     EXPECT_EQ(shown.shown.back().title, "Gotowe...");
     EXPECT_TRUE(shown.shown.back().text.startsWith("Lista płac została wyeksportowana do pliku: "));
-    EXPECT_TRUE(shown.shown.back().text.endsWith("2017-03-LP02")) << shown.shown.back().text.toStdString();
+    EXPECT_TRUE(shown.shown.back().text.endsWith("2017-03-LP02.xls")) << shown.shown.back().text.toStdString();
+    EXPECT_TRUE(QFile::exists(shown.shown.back().text.section(": ", 1))) << "the file named is where it is";
     EXPECT_EQ(shown.shown.back().timeoutMs, 4000);
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -90,6 +91,16 @@ TEST_F(Pit11WindowTest, PayerDataAndBoxDefinitionsAreKeptInTheirFiles)
     opcje2 w(f.path());
     EXPECT_LE(w.sizeHint().height(), 800);
     EXPECT_LE(w.sizeHint().width(), 1280);
+}
+
+// An "&" in the firm's name is shown as it is, not taken as a shortcut mark.
+TEST_F(Pit11WindowTest, AmpersandInTheFirmsNameStaysInTheCaption)
+{
+    pub().set("line_adr1", QStringLiteral("Zakład Mięsny Żółw & Syn"));
+    opcje w(f.path());
+    const QString title = w.findChild<QGroupBox*>("frm_platnik")->title();
+    EXPECT_TRUE(QKeySequence::mnemonic(title).isEmpty()) << title.toStdString();
+    EXPECT_EQ(QString(title).replace("&&", "&"), "Dane płatnika (firmy:  Zakład Mięsny Żółw & Syn)");
 }
 
 TEST_F(Pit11WindowTest, FormPrintsTheSumsAndTheListNarrowsOnlyTheWindowsGrid)

@@ -89,7 +89,7 @@ TEST_F(ReportsWindowTest, EarningsCardMonthsYearsAndPrintout)
     EXPECT_EQ(card->item(0, 0)->text().trimmed(), "40");
     EXPECT_TRUE(card->item(0, 1)->font().bold());
     EXPECT_FALSE(card->item(1, 1)->font().bold());
-    EXPECT_EQ(card->item(1, 2)->text().trimmed(), "1,000.00");
+    EXPECT_EQ(card->item(1, 2)->text().trimmed(), "1 000,00"); // as the printout writes it
 
     auto caption = [&](int i) { return w.findChild<QPushButton*>(QStringLiteral("bt_%1").arg(i))->text(); };
     EXPECT_EQ(QStringList({caption(0), caption(1), caption(2), caption(3)}),
@@ -117,7 +117,7 @@ TEST_F(ReportsWindowTest, EarningsCardMonthsYearsAndPrintout)
     EXPECT_FALSE(lastText.contains("Płaca zasadnicza")) << "only the highlighted rows are printed";
     const QString xls = out.filePath("kart_zar_000012.xls");
     ASSERT_TRUE(QFile::exists(xls));
-    EXPECT_EQ(dialogs.messages().last(), "Plik: " + out.path() + "\\kart_zar_000012 został wygenerowany...");
+    EXPECT_EQ(dialogs.messages().last(), "Plik: " + QDir::toNativeSeparators(xls) + " został wygenerowany...");
     QProcess convert;
     convert.start("ssconvert", {xls, out.filePath("card.csv")});
     ASSERT_TRUE(convert.waitForFinished(30000));

@@ -9,6 +9,7 @@
 #include "testsupport/qt_app.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,9 +142,10 @@ TEST_F(AbsenceWindows, RegisterDeletesRestoresAndExports)
     // The export leaves the deleted piece out even while it is shown.
     child<QSpinBox>(window, "sp_rok")->setValue(2017);
     click(window, "bt_generuj");
-    // The message names the file as the user's folder setting spells it.
+    // The message names the file where it really is.
     EXPECT_EQ(dialogs.messages().back().toStdString(),
-              ("Plik " + data.path() + "\\dni_wolne_2017 został wygenerowany...").toStdString());
+              ("Plik " + QDir::toNativeSeparators(data.path() + "/dni_wolne_2017.xls") + " został wygenerowany...")
+                  .toStdString());
     EXPECT_TRUE(QFile::exists(data.path() + QStringLiteral("/dni_wolne_2017.xls")));
 
     grid->selectRow(0);

@@ -3,6 +3,7 @@
 #include "personnel/register.h"
 #include "personnel/tests/fixture.h"
 #include "personnel/ui/later.h"
+#include "personnel/ui/register_model.h"
 #include "personnel/ui/main_zep.h"
 #include "shared/lib/conv.h"
 #include "shared/lib/dialog_port.h"
@@ -358,6 +359,53 @@ TEST_F(MainWindow, FitsAnOrdinaryScreenAndMaskedBoxesKeepEveryDigit)
     QTest::mouseClick(konto, Qt::LeftButton, {}, QPoint(konto->width() - 4, konto->height() / 2));
     QTest::keyClicks(konto, QStringLiteral("12345678901234567890123456"));
     EXPECT_EQ(konto->text(), QStringLiteral("12 3456 7890 1234 5678 9012 3456"));
+}
+
+// A department of a long name: the card shows what fits of it and the window stays within an
+// ordinary screen, its buttons whole.
+TEST_F(MainWindow, LongDepartmentNameNeverWidensTheWindow)
+{
+    const QString longName = QStringLiteral("Dział Zaopatrzenia i Logistyki Międzynarodowej");
+    addRecord(*data.session().cursor("DZ"), {{"KOD", "ZAO-001"},
+                                             {"NAZWA_1", longName.toStdString()},
+                                             {"NAZWA_2", "Klientów Kluczowych Regionu Północno-Wschodniego"}});
+    for (prac->goTop(); !prac->eof(); prac->skip()) {
+        if (numberOf(*prac, "KOD") == 12) {
+            ASSERT_TRUE(prac->replace("DZIAL", "ZAO-001"));
+        }
+    }
+    window->resize(1200, 740);
+    clickRow(rowOfKod(12));
+    QApplication::processEvents();
+    auto* opis = child<QLabel>("opis_dzial");
+    ASSERT_NE(opis, nullptr);
+    EXPECT_TRUE(opis->toolTip().startsWith(longName)) << opis->toolTip().toStdString();
+    EXPECT_LE(window->minimumSizeHint().width(), 1280 - 20);
+    EXPECT_LE(window->width(), 1280);
+    for (const char* name : {"bt_listy", "bt_end"}) {
+        QWidget* b = child(name);
+        EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window.get(), QPoint(0, 0)), b->size()))) << name;
+    }
+}
+
+// The lendings grid names its columns in Polish, never by the lending register's field names.
+TEST(LendingsGrid, ColumnsHavePolishCaptions)
+{
+    zep::testing::testApp();
+    LendingModel model;
+    personnel::Lending l;
+    l.pozycja = 1;
+    l.baza_opis = QStringLiteral("Laptop");
+    l.data_wyd = QDate(2026, 3, 2);
+    model.show({l});
+    ASSERT_EQ(model.columnCount(), 7);
+    const QStringList fieldNames = {"pozycja", "baza_opis", "data_wyd", "time_wyd", "data_zwr", "time_zwr", "status"};
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString caption = model.headerData(c, Qt::Horizontal).toString();
+        EXPECT_FALSE(caption.isEmpty()) << c;
+        EXPECT_FALSE(fieldNames.contains(caption, Qt::CaseInsensitive)) << caption.toStdString();
+        EXPECT_TRUE(caption.at(0).isUpper()) << caption.toStdString();
+    }
 }
 
 TEST_F(MainWindow, UnsavedChangesAreNotLost)

@@ -251,6 +251,41 @@ TEST_F(PersonnelWindows, HireAndDismissFromTheMainWindowsMenu)
     EXPECT_EQ(childOf<QLabel>(&window, "lab_data_zwol")->text(), QStringLiteral("2017.06.30"));
 }
 
+// "Nowy dział" puts the focus on the code box at its first place, so a code typed at once is
+// kept whole; a correction that types over the code says why it keeps the code and saves the
+// rest.
+TEST_F(PersonnelWindows, NewDepartmentTakesTheCodeTypedAtOnceAndACorrectionSaysWhy)
+{
+    get_dzi w(workAreas());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    click(&w, "bt_nowy");
+    auto* code = childOf<QLineEdit>(&w, "pole_kod");
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    QTest::keyClicks(code, QStringLiteral("ksi001"));
+    setText(&w, "pole_nazwa_1", QStringLiteral("Księgowość"));
+    click(&w, "bt_zapisz");
+    store::Cursor& dz = *workAreas().cursor("DZ");
+    ASSERT_TRUE(dz.setOrder(1));
+    ASSERT_TRUE(*dz.seek("KSI-001"));
+    EXPECT_EQ(trimmedOf(dz, "NAZWA_1"), QStringLiteral("Księgowość"));
+    EXPECT_FALSE(childOf<QPushButton>(&w, "bt_zapisz")->isEnabled());
+
+    click(&w, "bt_korekta");
+    setText(&w, "pole_kod", QStringLiteral("XYZ999"));
+    setText(&w, "pole_nazwa_1", QStringLiteral("Księgowość i kadry"));
+    click(&w, "bt_zapisz");
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.messages().back().startsWith(QStringLiteral("Korekta nie zmienia kodu KSI-001 na XYZ-999")))
+        << dialogs.messages().back().toStdString();
+    EXPECT_EQ(code->text(), QStringLiteral("KSI-001"));
+    EXPECT_TRUE(childOf<QPushButton>(&w, "bt_zapisz")->isEnabled()) << "what was typed stays";
+    click(&w, "bt_zapisz");
+    ASSERT_TRUE(*dz.seek("KSI-001"));
+    EXPECT_EQ(trimmedOf(dz, "NAZWA_1"), QStringLiteral("Księgowość i kadry"));
+    EXPECT_FALSE(*dz.seek("XYZ-999"));
+}
+
 TEST_F(PersonnelWindows, TaxOfficesKeptFromTheMainWindow)
 {
     main_zep window(workAreas());

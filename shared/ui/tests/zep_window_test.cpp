@@ -100,6 +100,19 @@ TEST_F(ZepWindowTest, AlwaysOnTopAndCentred)
     EXPECT_LE(std::abs(w.frameGeometry().center().y() - screenCentre.y()), 2);
 }
 
+// A window placed beside a button near the screen's edge comes back onto the screen whole.
+TEST_F(ZepWindowTest, AWindowPlacedOffTheScreenOpensOnIt)
+{
+    ZepWindow w;
+    w.setCentred(false);
+    w.resize(300, 200);
+    const QRect area = w.screen()->availableGeometry();
+    w.move(area.right() - 50, area.bottom() - 40);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x" << w.frameGeometry().height() << " in " << area.width() << "x" << area.height();
+}
+
 TEST_F(ZepWindowTest, HandleHoldsTheWindowWhileItIsOpen)
 {
     auto w = windowWithField();

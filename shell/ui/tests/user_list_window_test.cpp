@@ -113,6 +113,23 @@ TEST_F(UserListWindowTest, GateFirstThenTheWholeWindowFitsTheScreen)
                 << w->objectName().toStdString();
         }
     }
+    // On an ordinary screen every label whole, no field over a label.
+    EXPECT_LE(window->minimumSizeHint().width(), 1280 - 20);
+    window->resize(1280 - 20, 800 - 60);
+    QApplication::processEvents();
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    for (QLabel* l : labels) {
+        if (!l->isVisible() || l->text().isEmpty())
+            continue;
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+        const QRect at(l->mapTo(window.get(), QPoint(0, 0)), l->size());
+        for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+            if (e->isVisible()) {
+                EXPECT_FALSE(at.intersects(QRect(e->mapTo(window.get(), QPoint(0, 0)), e->size())))
+                    << l->text().toStdString() << " / " << e->objectName().toStdString();
+            }
+        }
+    }
     auto* grid = child<QTableWidget>("grd_kody");
     int columns = 0;
     for (int c = 0; c < grid->columnCount(); ++c)
