@@ -511,10 +511,11 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
             m_slotValues.push_back(*d);
         }
         if (whole) {
-            store::Session* outer = evaluating;
-            evaluating = &m_session;
-            const std::optional<Decimal> value = compiled->evaluate(m_slotValues);
-            evaluating = outer;
+            std::optional<Decimal> value;
+            {
+                FormulaAreas areas(m_session);
+                value = compiled->evaluate(m_slotValues);
+            }
             const std::optional<Decimal> rounded = value ? value->round(5) : std::nullopt;
             if (rounded && store::formatNumber(rounded->toDouble(), 19, 5)) {
                 m_last = LastFormula{true, algorithm, employee, formula, QString(), m_tokenValues};
