@@ -152,7 +152,7 @@ bool eksportuj(store::Session& areas, const ExchangeRequest& request, const Publ
                 return refuse(QStringLiteral("Nie zapisano pliku ") + m.file + QStringLiteral(".mem:\n") + error);
         }
     }
-    dialogs().message(QStringLiteral("Dane zapisano w folderze: ") + request.folder, QStringLiteral("Gotowe..."), 64,
+    dialogs().message(QStringLiteral("Dane zapisano w folderze: ") + shownPath(request.folder), QStringLiteral("Gotowe..."), 64,
                       4000);
     return true;
 }

@@ -871,7 +871,7 @@ KeduRunResult kedu_run(store::Session& session, const KeduRunRequest& request,
 
     // 10.
     const QString message =
-        QStringLiteral("Dane zapisano w folderze: ") + (folder.isEmpty() ? dataFolder : folder);
+        QStringLiteral("Dane zapisano w folderze: ") + zep::shownPath(folder.isEmpty() ? dataFolder : folder);
     dialogs().message(message, QStringLiteral("Gotowe..."), 0, kFourSeconds);
     return KeduRunResult{true, path, message};
 }

@@ -4,6 +4,7 @@
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/memfile.h"
+#include "shared/lib/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +188,22 @@ TEST_F(KeduTest, ListSelectionPicksOpenOrClosedLists)
     at = lines.indexOf("<DDORNA>");
     EXPECT_EQ(lines[at + 8], "00500000");
     EXPECT_EQ(lines[at + 17], "0000000");
+}
+
+// A folder typed with a drive letter: the message names the folder where the file really is.
+TEST_F(KeduTest, TheMessageNamesTheFolderWhereTheFileIs)
+{
+    f.person(1, "Nowak", "Jan");
+    const QString before = drivesRoot();
+    setDrivesRoot(f.path() + "/drives");
+    KeduRunRequest r = request();
+    r.folder = QStringLiteral("c:\\pliki_kdu");
+    const KeduRunResult result = run(r);
+    setDrivesRoot(before);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(QFile::exists(f.path() + "/drives/c/pliki_kdu/FIRMA000.KDU"));
+    EXPECT_EQ(dialogs.shown.back().text,
+              "Dane zapisano w folderze: " + QDir::toNativeSeparators(f.path() + "/drives/c/pliki_kdu"));
 }
 
 TEST_F(KeduTest, EmptyMonthHasNoPersonElementAndZeroPages)

@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <optional>
+
 namespace zep {
 
 void WindowHandles::set(const QString& name, QWidget* window)
@@ -66,41 +68,47 @@ void ZepWindow::setAlwaysOnTop(bool on)
     setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
+namespace {
+
+// A window larger than its screen shrinks to it (never below its minimum size), so that no
+// part of it opens off the screen. The screen's free area, or nothing without a screen.
+std::optional<QRect> shrinkToScreen(QWidget& w)
+{
+    QScreen* s = w.screen();
+    if (!s)
+        return std::nullopt;
+    const QRect area = s->availableGeometry();
+    const QSize border = w.frameGeometry().size() - w.size();
+    const QSize room = area.size() - border;
+    if (w.width() > room.width() || w.height() > room.height())
+        w.resize(std::max(std::min(w.width(), room.width()), w.minimumWidth()),
+                 std::max(std::min(w.height(), room.height()), w.minimumHeight()));
+    return area;
+}
+
+} // namespace
+
 void ZepWindow::centre()
 {
-    QScreen* s = screen();
-    if (!s)
+    const std::optional<QRect> area = shrinkToScreen(*this);
+    if (!area)
         return;
-    const QRect area = s->availableGeometry();
-    // A window larger than the screen shrinks to it (never below its minimum size), so that
-    // no part of it opens off the screen.
-    const QSize border = frameGeometry().size() - size();
-    const QSize room = area.size() - border;
-    if (width() > room.width() || height() > room.height())
-        resize(std::max(std::min(width(), room.width()), minimumWidth()),
-               std::max(std::min(height(), room.height()), minimumHeight()));
     const QRect frame = frameGeometry();
-    QPoint at = area.center() - QPoint(frame.width() / 2, frame.height() / 2);
-    at.setX(std::max(at.x(), area.left()));
-    at.setY(std::max(at.y(), area.top()));
+    QPoint at = area->center() - QPoint(frame.width() / 2, frame.height() / 2);
+    at.setX(std::max(at.x(), area->left()));
+    at.setY(std::max(at.y(), area->top()));
     move(at + (pos() - frame.topLeft()));
 }
 
 void ZepWindow::keepOnScreen()
 {
-    QScreen* s = screen();
-    if (!s)
+    const std::optional<QRect> area = shrinkToScreen(*this);
+    if (!area)
         return;
-    const QRect area = s->availableGeometry();
-    const QSize border = frameGeometry().size() - size();
-    const QSize room = area.size() - border;
-    if (width() > room.width() || height() > room.height())
-        resize(std::max(std::min(width(), room.width()), minimumWidth()),
-               std::max(std::min(height(), room.height()), minimumHeight()));
     const QRect frame = frameGeometry();
     QPoint at = frame.topLeft();
-    at.setX(std::max(std::min(at.x(), area.right() + 1 - frame.width()), area.left()));
-    at.setY(std::max(std::min(at.y(), area.bottom() + 1 - frame.height()), area.top()));
+    at.setX(std::max(std::min(at.x(), area->right() + 1 - frame.width()), area->left()));
+    at.setY(std::max(std::min(at.y(), area->bottom() + 1 - frame.height()), area->top()));
     move(at + (pos() - frame.topLeft()));
 }
 
