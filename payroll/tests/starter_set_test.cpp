@@ -120,7 +120,7 @@ protected:
             addRecord(cursor("PSKL"), {{"KOD", kod}, {"SKLADNIK", component}, {"RODZAJ", "S"}, {"WARTOSC", value}});
         // The absences, as the absence entry stores them.
         const std::tuple<store::Date, store::Date, int, const char*, int> absences[] = {
-            {day(2026, 3, 10), day(2026, 3, 12), 2, "331", 3}, {day(2026, 3, 16), day(2026, 3, 16), 4, "111", 1}};
+            {day(2026, 3, 10), day(2026, 3, 12), 2, "331", 3}, {day(2026, 3, 16), day(2026, 3, 16), 4, "", 1}};
         for (const auto& [from, to, type, code, days] : absences)
             addRecord(cursor("PRW"), {{"KOD", 2}, {"ROK", 2026}, {"MIESIAC", 3}, {"DATA_OD", from}, {"DATA_DO", to},
                                       {"KOD_DW", type}, {"KOD_SWIAD", code}, {"DNI", days}});
@@ -232,10 +232,16 @@ TEST_F(StarterSet, FirstMonthEqualsTheHandComputedTableAndTheDeclarationsCarryTh
                 EXPECT_EQ(lines[at + offset], grosze(expected(kod, component), offset <= 10 ? 8 : 7))
                     << "person " << kod << ", line " << offset;
         }
-        // The sick pay, spread over the person's benefit pieces.
+        // The sick pay goes whole to the sick-leave piece: the unpaid leave carries no benefit
+        // code, so the declaration's daily rate is not spread over it.
         qint64 sickPay = 0;
-        for (qsizetype rsa = lines.indexOf("<DDORSA>"); rsa >= 0; rsa = lines.indexOf("<DDORSA>", rsa + 1))
+        int elements = 0;
+        for (qsizetype rsa = lines.indexOf("<DDORSA>"); rsa >= 0; rsa = lines.indexOf("<DDORSA>", rsa + 1)) {
+            EXPECT_EQ(lines[rsa + 6], "331");
             sickPay += lines[rsa + 11].toLongLong();
+            ++elements;
+        }
+        EXPECT_EQ(elements, 1);
         EXPECT_EQ(sickPay, qRound64(expected(2, 5) * 100));
     };
     declared(keduLines(QStringLiteral("O")));
