@@ -187,13 +187,17 @@ std::optional<double> ListCalculation::algorithmValue(int kod) const
 }
 
 bool ListCalculation::store(const char* alias, RecordBytes& row, double value, int width, int decimals,
-                            const QString& what)
+                            const std::function<QString()>& what)
 {
     store::Table& table = row.table();
-    const int field = table.fieldIndex("WARTOSC");
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
+                                [&](const PendingTable& p) { return p.table == &table; });
+    if (pending == m_pending.end())
+        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, table.fieldIndex("WARTOSC"), {}});
+    const int field = pending->field;
     if (!store::formatNumber(value, width, decimals)) {
         dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
-                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what +
+                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what() +
                               QStringLiteral(" - zapisano 0"),
                           QStringLiteral("Błąd naliczenia..."), 48, 0);
         value = 0;
@@ -202,10 +206,6 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
         return true;
     if (reported(row.set(field, store::Value(value)), table))
         return false;
-    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
-                                [&](const PendingTable& p) { return p.table == &table; });
-    if (pending == m_pending.end())
-        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, {}});
     PendingWrite& w = pending->records[row.recno()];
     if (w.before.empty())
         w.before = row.bytes();
@@ -258,7 +258,7 @@ void ListCalculation::policz_dla(int employee)
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
-        if (store("ALG", row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+        if (store("ALG", row, value, 19, 5, [&] { return QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'; }))
             a.value = value;
     }
     publishDescription();
@@ -276,9 +276,10 @@ void ListCalculation::policz_dla(int employee)
         else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
             value = it->second.amount;
         value = roundDecimal(value, 4);
-        if (store("PSKL", row, value, 14, 4,
-                  QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
-                      QString::number(component) + u')')) {
+        if (store("PSKL", row, value, 14, 4, [&] {
+                return QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                       QString::number(component) + u')';
+            })) {
             if (Standing& first = m_standing[component]; first.recno == recno)
                 first.value = value;
         }
@@ -391,9 +392,10 @@ void ListCalculation::writeList(int employee)
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        store("LSS", row, roundDecimal(value, 2), 10, 2,
-              QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
-                  QString::number(component) + u')');
+        store("LSS", row, roundDecimal(value, 2), 10, 2, [&] {
+            return QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                   QString::number(component) + u')';
+        });
     }
 }
 
