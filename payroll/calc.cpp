@@ -66,6 +66,14 @@ void setText(const char* name, const QString& value)
 
 QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
 
+// Whether a number fits a field of `width` characters with `decimals` decimals; most
+// values are far below the bound and need no text made for them.
+bool fits(double value, int width, int decimals)
+{
+    const double surely = std::pow(10.0, width - decimals - (decimals > 0 ? 2 : 1)) - 1;
+    return std::fabs(value) < surely || bool(store::formatNumber(value, width, decimals));
+}
+
 // The work areas of the calculation whose formula is being evaluated, for the program
 // functions that formulas call.
 store::Session* evaluating = nullptr;
@@ -195,7 +203,7 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
     if (pending == m_pending.end())
         pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, table.fieldIndex("WARTOSC"), {}});
     const int field = pending->field;
-    if (!store::formatNumber(value, width, decimals)) {
+    if (!fits(value, width, decimals)) {
         dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
                               QStringLiteral(" nie mieści się w polu WARTOSC ") + what() +
                               QStringLiteral(" - zapisano 0"),
@@ -443,10 +451,18 @@ double ListCalculation::dayValue(int code, int employee)
         m_present.reset();
         if (Cursor* udn = m_session.cursor("UDN"); udn && udn->setOrder(1) &&
                                                     seekFound(*udn, str(employee, 4) + str(m_year, 4) + str(m_month, 2))) {
-            std::array<double, 41> totals{};
-            for (int i = 0; i <= 40; ++i)
-                totals[std::size_t(i)] = number(*udn, ("DNI_" + strzero(i, 3).toStdString()).c_str());
-            m_dayTotals = totals;
+            // The record read once, its 41 fields found by their numbers.
+            store::Table& table = udn->table();
+            if (m_dayFields.empty())
+                for (int i = 0; i <= 40; ++i)
+                    m_dayFields.push_back(table.fieldIndex("DNI_" + strzero(i, 3).toStdString()));
+            RecordBytes row(table);
+            if (row.read(udn->recno())) {
+                std::array<double, 41> totals{};
+                for (int i = 0; i <= 40; ++i)
+                    totals[std::size_t(i)] = m_dayFields[std::size_t(i)] < 0 ? 0.0 : row.number(m_dayFields[std::size_t(i)]);
+                m_dayTotals = totals;
+            }
         }
     }
     if (m_dayTotals)
@@ -542,7 +558,7 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
             const std::optional<Decimal> value = compiled->evaluate(m_slotValues);
             evaluating = outer;
             const std::optional<Decimal> rounded = value ? value->round(5) : std::nullopt;
-            if (rounded && store::formatNumber(rounded->toDouble(), 19, 5)) {
+            if (rounded && fits(rounded->toDouble(), 19, 5)) {
                 m_last = LastFormula{true, algorithm, employee, formula, QString(), m_tokenValues};
                 return *rounded;
             }
@@ -568,7 +584,7 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
     if (!fault) {
         // The stored result has 5 decimals in a field of 19 characters.
         value = value->round(5);
-        if (!value || !store::formatNumber(value->toDouble(), 19, 5)) {
+        if (!value || !fits(value->toDouble(), 19, 5)) {
             fault = FormulaError{FormulaFault::Overflow, 1,
                                  QStringLiteral("Wynik nie mieści się w polu WARTOSC")};
             value.reset();

@@ -183,6 +183,7 @@ private:
     // The day totals of the employee being calculated.
     int m_dayEmployee = -1;
     std::optional<std::array<double, 41>> m_dayTotals;
+    std::vector<int> m_dayFields; // DNI_000..DNI_040 of UDN
     std::optional<int> m_present;
 };
 
