@@ -8,6 +8,8 @@
 
 #include "payroll/list_close.h"
 #include "payroll/list_prep.h"
+#include "payroll/ui/list_prep_window.h"
+#include "bench/bench_app.h"
 #include "personnel/day_count.h"
 #include "shared/lib/calendar_month.h"
 #include "shared/lib/dialog_port.h"
@@ -152,6 +154,40 @@ payroll::ListForm marchForm(const QString& symbol)
     form.listDate = QDate(2017, 3, 31);
     return form;
 }
+
+// "Przelicz listę" from the preparation window, with its progress shown: a new list of N
+// employees with a template of 8 components, the day totals rebuilt as part of the run.
+void list_window_run(benchmark::State& state)
+{
+    bench::app();
+    PayrollData data(static_cast<int>(state.range(0)));
+    ScopedScriptedDialogs quiet;
+    add(*data.session.cursor("SZ_S"), {{"SYMBOL", "0008"}});
+    for (int k = 1; k <= 8; ++k)
+        add(*data.session.cursor("SZ_SL"), {{"SYMBOL", "0008"}, {"POZYCJA", k}, {"KOD", k * 3}});
+    payroll::RunHooks hooks;
+    hooks.openSets = [](int, int) { return true; };
+    hooks.rebuildDays = [&](int year) { return personnel::check_days(data.session, year); };
+    int run = 0;
+    for (auto _ : state) {
+        payroll::new_list window(data.session);
+        window.setHooks(hooks);
+        window.proposeNew(QDate(2017, 3, 1));
+        payroll::ListForm form = marchForm(QStringLiteral("W%1").arg(++run, 3, 10, QLatin1Char('0')));
+        form.componentTemplate = QStringLiteral("0008");
+        window.setForm(form);
+        window.show();
+        if (window.calculate() != payroll::RunOutcome::Done) {
+            state.SkipWithError("the run did not finish");
+            break;
+        }
+    }
+    if (!quiet.messages().isEmpty())
+        std::fprintf(stderr, "message: %s\n", quiet.messages().first().toStdString().c_str());
+    state.counters["employees/s"] =
+        benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(list_window_run)->Name("list_window_run/employees")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A list of 2,000 employees x 30 components (60,000 rows), calculated once, then moved to
 // the archive and back: each benchmark times one direction and makes the other untimed.

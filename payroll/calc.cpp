@@ -67,6 +67,14 @@ void setText(const char* name, const QString& value)
 
 QString padded(const QString& s, int width) { return s.leftJustified(width, u' ', true); }
 
+// Whether a number fits a field of `width` characters with `decimals` decimals; most
+// values are far below the bound and need no text made for them.
+bool fits(double value, int width, int decimals)
+{
+    const double surely = std::pow(10.0, width - decimals - (decimals > 0 ? 2 : 1)) - 1;
+    return std::fabs(value) < surely || bool(store::formatNumber(value, width, decimals));
+}
+
 } // namespace
 
 MonthCounts monthCounts(store::Session& session, int year, int month)
@@ -163,13 +171,17 @@ std::optional<double> ListCalculation::algorithmValue(int kod) const
 }
 
 bool ListCalculation::store(const char* alias, RecordBytes& row, double value, int width, int decimals,
-                            const QString& what)
+                            const std::function<QString()>& what)
 {
     store::Table& table = row.table();
-    const int field = table.fieldIndex("WARTOSC");
-    if (!store::formatNumber(value, width, decimals)) {
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
+                                [&](const PendingTable& p) { return p.table == &table; });
+    if (pending == m_pending.end())
+        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, table.fieldIndex("WARTOSC"), {}});
+    const int field = pending->field;
+    if (!fits(value, width, decimals)) {
         dialogs().message(QStringLiteral("Wartość ") + decimalText(value, decimals) +
-                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what +
+                              QStringLiteral(" nie mieści się w polu WARTOSC ") + what() +
                               QStringLiteral(" - zapisano 0"),
                           QStringLiteral("Błąd naliczenia..."), 48, 0);
         value = 0;
@@ -178,10 +190,6 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
         return true;
     if (reported(row.set(field, store::Value(value)), table))
         return false;
-    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
-                                [&](const PendingTable& p) { return p.table == &table; });
-    if (pending == m_pending.end())
-        pending = m_pending.insert(m_pending.end(), PendingTable{alias, &table, {}});
     PendingWrite& w = pending->records[row.recno()];
     if (w.before.empty())
         w.before = row.bytes();
@@ -234,7 +242,7 @@ void ListCalculation::policz_dla(int employee)
         RecordBytes row(m_session.cursor("ALG")->table());
         if (reported(row.read(a.recno), row.table()))
             continue;
-        if (store("ALG", row, value, 19, 5, QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'))
+        if (store("ALG", row, value, 19, 5, [&] { return QStringLiteral("(algorytm ") + QString::number(a.kod) + u')'; }))
             a.value = value;
     }
     publishDescription();
@@ -252,9 +260,10 @@ void ListCalculation::policz_dla(int employee)
         else if (it != m_components.end() && it->second.kind == QLatin1String("S"))
             value = it->second.amount;
         value = roundDecimal(value, 4);
-        if (store("PSKL", row, value, 14, 4,
-                  QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
-                      QString::number(component) + u')')) {
+        if (store("PSKL", row, value, 14, 4, [&] {
+                return QStringLiteral("(pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                       QString::number(component) + u')';
+            })) {
             if (Standing& first = m_standing[component]; first.recno == recno)
                 first.value = value;
         }
@@ -367,9 +376,10 @@ void ListCalculation::writeList(int employee)
             else if (it->second.kind == QLatin1String("O"))
                 value = computedValue(it->second);
         }
-        store("LSS", row, roundDecimal(value, 2), 10, 2,
-              QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
-                  QString::number(component) + u')');
+        store("LSS", row, roundDecimal(value, 2), 10, 2, [&] {
+            return QStringLiteral("listy (pracownik ") + QString::number(employee) + QStringLiteral(", składnik ") +
+                   QString::number(component) + u')';
+        });
     }
 }
 
@@ -417,10 +427,18 @@ double ListCalculation::dayValue(int code, int employee)
         m_present.reset();
         if (Cursor* udn = m_session.cursor("UDN"); udn && udn->setOrder(1) &&
                                                     seekFound(*udn, str(employee, 4) + str(m_year, 4) + str(m_month, 2))) {
-            std::array<double, 41> totals{};
-            for (int i = 0; i <= 40; ++i)
-                totals[std::size_t(i)] = number(*udn, ("DNI_" + strzero(i, 3).toStdString()).c_str());
-            m_dayTotals = totals;
+            // The record read once, its 41 fields found by their numbers.
+            store::Table& table = udn->table();
+            if (m_dayFields.empty())
+                for (int i = 0; i <= 40; ++i)
+                    m_dayFields.push_back(table.fieldIndex("DNI_" + strzero(i, 3).toStdString()));
+            RecordBytes row(table);
+            if (row.read(udn->recno())) {
+                std::array<double, 41> totals{};
+                for (int i = 0; i <= 40; ++i)
+                    totals[std::size_t(i)] = m_dayFields[std::size_t(i)] < 0 ? 0.0 : row.number(m_dayFields[std::size_t(i)]);
+                m_dayTotals = totals;
+            }
         }
     }
     if (m_dayTotals)
@@ -517,7 +535,7 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
                 value = compiled->evaluate(m_slotValues);
             }
             const std::optional<Decimal> rounded = value ? value->round(5) : std::nullopt;
-            if (rounded && store::formatNumber(rounded->toDouble(), 19, 5)) {
+            if (rounded && fits(rounded->toDouble(), 19, 5)) {
                 m_last = LastFormula{true, algorithm, employee, formula, QString(), m_tokenValues};
                 return *rounded;
             }
@@ -541,7 +559,7 @@ Decimal ListCalculation::evaluate(int algorithm, int employee, const QString& fo
     if (!fault) {
         // The stored result has 5 decimals in a field of 19 characters.
         value = value->round(5);
-        if (!value || !store::formatNumber(value->toDouble(), 19, 5)) {
+        if (!value || !fits(value->toDouble(), 19, 5)) {
             fault = FormulaError{FormulaFault::Overflow, 1,
                                  QStringLiteral("Wynik nie mieści się w polu WARTOSC")};
             value.reset();

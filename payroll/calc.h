@@ -124,7 +124,9 @@ private:
     double computedValue(const Component& c) const;
     // Writes WARTOSC of a record when it changes; a value too wide for the field is reported
     // and stored as 0. False when the table refused the write.
-    bool store(const char* alias, RecordBytes& row, double value, int width, int decimals, const QString& what);
+    // `what` names the value for the message.
+    bool store(const char* alias, RecordBytes& row, double value, int width, int decimals,
+               const std::function<QString()>& what);
     // The writes of one employee go out together at the end of the employee's calculation:
     // records that follow one another with one write and one lock request.
     void flushWrites();
@@ -165,6 +167,7 @@ private:
     struct PendingTable {
         const char* alias = nullptr;
         store::Table* table = nullptr;
+        int field = -1; // WARTOSC
         std::map<std::uint32_t, PendingWrite> records;
     };
     std::vector<PendingTable> m_pending;
@@ -180,6 +183,7 @@ private:
     // The day totals of the employee being calculated.
     int m_dayEmployee = -1;
     std::optional<std::array<double, 41>> m_dayTotals;
+    std::vector<int> m_dayFields; // DNI_000..DNI_040 of UDN
     std::optional<int> m_present;
 };
 

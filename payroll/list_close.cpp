@@ -185,6 +185,16 @@ void cutShortRun()
                       0, 4000);
 }
 
+// The list held against every other workstation and its header found (the cursor stands
+// on it): Done, else Refused (told when another workstation holds the list).
+MoveResult holdList(ListHold& hold, store::Cursor& lst, const OpenList& list)
+{
+    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
+        return MoveResult::Refused;
+    store::Result<bool> found = lst.seek(openKey(list).toStdString(), true);
+    return found && *found ? MoveResult::Done : MoveResult::Refused;
+}
+
 // Takes a move back: the copied rows and the header made for them go.
 bool dropCopy(store::Table& rows, const std::vector<std::uint32_t>& copies, store::Table& headers,
               std::uint32_t header)
@@ -204,11 +214,8 @@ MoveResult closeList(store::Session& session, const OpenList& list, const QDateT
         return MoveResult::Failed;
     const QString key = openKey(list);
     ListHold hold(session);
-    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
-        return MoveResult::Refused;
-    store::Result<bool> found = lst->seek(key.toStdString(), true);
-    if (!found || !*found)
-        return MoveResult::Refused;
+    if (MoveResult r = holdList(hold, *lst, list); r != MoveResult::Done)
+        return r;
     if (statusOf(*lst) == QLatin1String(kRunStatus)) {
         cutShortRun();
         return MoveResult::Refused;
@@ -349,21 +356,24 @@ int settleInterruptedMoves(store::Session& session)
     // A move is settled only while no workstation holds its list (one may be moving it now).
     auto free = [&](const OpenList& l) { return !ListHold::heldElsewhere(session, l.year, l.month, l.symbol); };
 
+    // Each header of `status` whose list no workstation holds now, settled by `body`.
+    auto settle = [&](store::Cursor& headers, const char* status,
+                      const std::function<bool(std::uint32_t, const OpenList&)>& body) {
+        for (std::uint32_t recno : headersWithStatus(headers, status)) {
+            if (!headers.go(recno))
+                continue;
+            const OpenList open = openOf(headers);
+            if (free(open) && body(recno, open))
+                ++settled;
+        }
+    };
     // Closings cut short while copying: the archived copy goes, the open list stands whole.
-    for (std::uint32_t recno : headersWithStatus(*alst, kCopying)) {
-        if (!alst->go(recno) || !free(openOf(*alst)))
-            continue;
+    settle(*alst, kCopying, [&](std::uint32_t recno, const OpenList&) {
         auto copies = closedRowsOf(stampOf(*alst));
-        if (copies && dropCopy(askl->table(), *copies, alst->table(), recno))
-            ++settled;
-    }
+        return copies && dropCopy(askl->table(), *copies, alst->table(), recno);
+    });
     // Closings cut short after copying: the open list goes, the closed one is made visible.
-    for (std::uint32_t recno : headersWithStatus(*alst, kCopied)) {
-        if (!alst->go(recno))
-            continue;
-        const OpenList open = openOf(*alst);
-        if (!free(open))
-            continue;
+    settle(*alst, kCopied, [&](std::uint32_t recno, const OpenList& open) {
         bool ok = true;
         store::Result<bool> found = lst->seek(openKey(open).toStdString(), true);
         if (found && *found && sameMaking(*lst, *alst)) {
@@ -371,27 +381,15 @@ int settleInterruptedMoves(store::Session& session)
             auto rows = openRowsOf(open);
             ok = rows && deleteRecords(lss->table(), *rows) && deleteRecords(lst->table(), {source});
         }
-        if (ok && writeFields(alst->table(), recno, {{"STATUS", ""}}))
-            ++settled;
-    }
+        return ok && writeFields(alst->table(), recno, {{"STATUS", ""}});
+    });
     // Reopenings cut short while copying: the open copy goes, the closed list stands whole.
-    for (std::uint32_t recno : headersWithStatus(*lstByStatus, kCopying)) {
-        if (!lstByStatus->go(recno))
-            continue;
-        const OpenList open = openOf(*lstByStatus);
-        if (!free(open))
-            continue;
+    settle(*lstByStatus, kCopying, [&](std::uint32_t recno, const OpenList& open) {
         auto copies = openRowsOf(open);
-        if (copies && dropCopy(lss->table(), *copies, lst->table(), recno))
-            ++settled;
-    }
+        return copies && dropCopy(lss->table(), *copies, lst->table(), recno);
+    });
     // Reopenings cut short after copying: the closed list goes, the open one is made visible.
-    for (std::uint32_t recno : headersWithStatus(*lstByStatus, kCopied)) {
-        if (!lstByStatus->go(recno))
-            continue;
-        const OpenList open = openOf(*lstByStatus);
-        if (!free(open))
-            continue;
+    settle(*lstByStatus, kCopied, [&](std::uint32_t recno, const OpenList& open) {
         auto sources = keyRange(*alst, QStringLiteral(" ") + openKey(open),
                                 [&] { return statusOf(*alst).isEmpty() && sameOpen(*alst, open); });
         bool ok = bool(sources);
@@ -401,9 +399,8 @@ int settleInterruptedMoves(store::Session& session)
             auto rows = closedRowsOf(stampOf(*alst));
             ok = rows && deleteRecords(askl->table(), *rows) && deleteRecords(alst->table(), {source});
         }
-        if (ok && writeFields(lst->table(), recno, {{"STATUS", "N"}}))
-            ++settled;
-    }
+        return ok && writeFields(lst->table(), recno, {{"STATUS", "N"}});
+    });
 
     // Twin headers both in their final state (a move of an earlier version cut short after
     // its new header): the archived copy is dropped, so the list stays open and whole.
@@ -453,11 +450,8 @@ MoveResult deleteOpenList(store::Session& session, const OpenList& list)
         return MoveResult::Failed;
     const QString key = openKey(list);
     ListHold hold(session);
-    if (!hold.take(list.year, list.month, list.symbol, ListHold::Work::Change))
-        return MoveResult::Refused;
-    store::Result<bool> found = lst->seek(key.toStdString(), true);
-    if (!found || !*found)
-        return MoveResult::Refused;
+    if (MoveResult r = holdList(hold, *lst, list); r != MoveResult::Done)
+        return r;
     const std::uint32_t headerRecno = lst->recno();
     // Rows first: a header left without all its rows is still a list that can be deleted.
     auto rows = keyRange(*lss, key, [&] { return sameOpen(*lss, list); });

@@ -80,22 +80,32 @@ struct ListRow {
 
 QString listSymbol(const QString& typed) { return padded(typed.trimmed().toUpper(), 4); }
 
-ListForm formOfCurrentList(store::Session& session)
+namespace {
+
+// The form of the header the cursor stands on.
+ListForm formOfHeader(store::Cursor& lst)
 {
     ListForm f;
+    f.month = whole(lst, "MIESIAC");
+    f.year = whole(lst, "ROK");
+    f.symbol = trimmedOf(lst, "SYMBOL");
+    f.name = trimmedOf(lst, "NAZWA");
+    f.componentTemplate = trimmedOf(lst, "SZABL_S");
+    f.employeeTemplate = trimmedOf(lst, "SZABL_P");
+    f.algorithmSet = whole(lst, "ALGORYTM");
+    f.parameterSet = whole(lst, "PARAMETR");
+    f.listDate = dateOf(lst, "DATA_L");
+    return f;
+}
+
+} // namespace
+
+ListForm formOfCurrentList(store::Session& session)
+{
     store::Cursor* lst = session.cursor("LST");
     if (!lst || lst->eof() || lst->deleted())
-        return f;
-    f.month = whole(*lst, "MIESIAC");
-    f.year = whole(*lst, "ROK");
-    f.symbol = trimmedOf(*lst, "SYMBOL");
-    f.name = trimmedOf(*lst, "NAZWA");
-    f.componentTemplate = trimmedOf(*lst, "SZABL_S");
-    f.employeeTemplate = trimmedOf(*lst, "SZABL_P");
-    f.algorithmSet = whole(*lst, "ALGORYTM");
-    f.parameterSet = whole(*lst, "PARAMETR");
-    f.listDate = dateOf(*lst, "DATA_L");
-    return f;
+        return {};
+    return formOfHeader(*lst);
 }
 
 ListForm proposeNewList(store::Session& session, const QDate& today)
@@ -333,17 +343,7 @@ int finishInterruptedRuns(store::Session& session, int activeYear, const QDateTi
             // A run that another workstation is making now is not cut short.
             if (ListHold::heldElsewhere(session, whole(*lst, "ROK"), whole(*lst, "MIESIAC"), textOf(*lst, "SYMBOL")))
                 continue;
-            ListForm f;
-            f.month = whole(*lst, "MIESIAC");
-            f.year = whole(*lst, "ROK");
-            f.symbol = textOf(*lst, "SYMBOL");
-            f.name = trimmedOf(*lst, "NAZWA");
-            f.componentTemplate = trimmedOf(*lst, "SZABL_S");
-            f.employeeTemplate = trimmedOf(*lst, "SZABL_P");
-            f.algorithmSet = whole(*lst, "ALGORYTM");
-            f.parameterSet = whole(*lst, "PARAMETR");
-            f.listDate = dateOf(*lst, "DATA_L");
-            cutShort.push_back(f);
+            cutShort.push_back(formOfHeader(*lst));
         }
     }
     int finished = 0;

@@ -39,6 +39,27 @@ std::optional<QString> tokenText(double value)
 
 std::optional<Decimal> tokenDecimal(double value)
 {
+    // The short text of most values, as tokenText makes it, read without a string of Qt.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+        std::string_view t(buf, std::size_t(r.ptr - buf));
+        const std::size_t point = t.find('.');
+        const std::size_t decimals = point == std::string_view::npos ? 0 : t.size() - point - 1;
+        if (decimals <= 7 && t != "-0") {
+            const std::size_t width = t.size() + (decimals == 0 ? 2 : 0);
+            if (width + 7 - (decimals == 0 ? 1 : decimals) > 19)
+                return std::nullopt;
+            const bool minus = t.front() == '-';
+            std::string digits(t.substr(minus ? 1 : 0));
+            if (decimals == 0)
+                digits += ".0";
+            std::optional<Decimal> d = Decimal::parse(digits);
+            if (!d)
+                return std::nullopt;
+            return minus ? -*d : *d;
+        }
+    }
     const std::optional<QString> t = tokenText(value);
     if (!t)
         return std::nullopt;

@@ -53,6 +53,19 @@ protected:
         addRecord(cursor("SKL"), {{"POZYCJA", pozycja}, {"RODZAJ", text(kind)}, {"TYP_ALG", text(typAlg)},
                                   {"NR_ALG", nrAlg}, {"KWOTA", kwota}});
     }
+    // The payroll of the list tests:
+    //   alg 1: base (parameter 1, 3000) + bonus       alg 2: contribution of 13.71% of alg 1
+    //   component 1 "O" from alg 1, 2 "O" from alg 2, 3 "D" bonus (typed per employee), 4 "S" 150
+    void grossAndContribution()
+    {
+        parameter(1, 3000);
+        algorithm(1, "@P001@+@S003@", 0, "brutto");
+        algorithm(2, "ROUND(@A001@*0.1371,2)", 0, "zus");
+        component(1, "O", "A", 1);
+        component(2, "O", "A", 2);
+        component(3, "D", "", 0);
+        component(4, "S", "", 0, 150);
+    }
     void standing(int kod, int component, double value)
     {
         addRecord(cursor("PSKL"), {{"KOD", kod}, {"SKLADNIK", component}, {"WARTOSC", value}});

@@ -1,5 +1,6 @@
 #include "payroll/formula.h"
 #include "payroll/formula_functions.h"
+#include "payroll/tokens.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,61 @@ TEST(FormulaFunctions, KnownToTheCheckFromStart)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(std::exit(checkFormula(formula) ? 1 : 0), ::testing::ExitedWithCode(1), "");
+}
+
+// A formula parsed once gives, for any values of its tokens, what its text gives with the
+// values put in, and nothing where the text meets a fault.
+TEST(Formula, AParsedFormulaGivesWhatItsTextGives)
+{
+    const char* formulas[] = {
+        "@P001@+@S003@",
+        "ROUND(@A001@*0.1371,2)",
+        "IIF(@A001@>@P002@,@P002@,@A001@)*@P005@/100+@D001@*@P002@/30",
+        "MAX(0,@A001@-@A002@*0.0976-@A002@*0.015)",
+        "INT(@A001@*0.12-@P001@)-ROUND(@A002@*0.0775,2)   ",
+        "IIF(@D033@>0 .AND. .NOT. @A001@=0,@P001@*@D033@/@DMMM@,0)",
+        "MOD(@A001@,7)+ABS(@A002@)-CEILING(@A002@/3)+FLOOR(-@A001@)",
+        "@A001@^2-2**@A002@+MIN(@A001@,@A002@,5)",
+        "@A001@/@A002@",           // division by zero when the second is 0
+        "IIF(@A002@=0,0,@A001@/@A002@)", // not when that branch is not taken
+        "(@A001@>1) .OR. (1/@A002@>0)",  // a logical result
+    };
+    const std::vector<std::vector<double>> values = {
+        {3000, 500, 12, 7, 2, 31}, {-12.5, 0, 0, 0, 0, 1}, {0.0000004, 1e-8, 3, 2, 1, 30}, {123456.789, 4, 5, 6, 7, 28}};
+    for (const char* text : formulas) {
+        const QString formula = QString::fromLatin1(text);
+        const std::optional<CompiledFormula> compiled = CompiledFormula::compile(formula);
+        if (formula.contains(QLatin1String(".OR."))) {
+            EXPECT_FALSE(compiled) << text;
+            continue;
+        }
+        ASSERT_TRUE(compiled) << text;
+        for (const std::vector<double>& v : values) {
+            // The tokens in order take the values in order.
+            std::size_t next = 0;
+            std::vector<Decimal> numbers;
+            QString substituted;
+            for (int i = 0; i < formula.trimmed().size(); ++i) {
+                if (formula[i] != u'@') {
+                    substituted += formula[i];
+                    continue;
+                }
+                const double value = v[next++ % v.size()];
+                substituted += u'(' + *tokenText(value) + u')';
+                numbers.push_back(*tokenDecimal(value));
+                i += 5;
+            }
+            ASSERT_EQ(numbers.size(), compiled->tokens().size()) << text;
+            const FormulaResult byText = evaluateFormula(substituted);
+            const std::optional<Decimal> parsed = compiled->evaluate(numbers);
+            ASSERT_EQ(parsed.has_value(), byText.value.has_value()) << text << " with " << v[0];
+            if (parsed) {
+                EXPECT_EQ(parsed->text(), byText.value->text()) << text << " with " << v[0];
+            }
+        }
+    }
+    EXPECT_FALSE(CompiledFormula::compile(QStringLiteral("@A01@+1")));
+    EXPECT_FALSE(CompiledFormula::compile(QStringLiteral("1+*@A001@")));
 }
 
 } // namespace

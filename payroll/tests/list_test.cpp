@@ -25,21 +25,14 @@ using testing::text;
 
 const QDateTime kMarch15(QDate(2017, 3, 15), QTime(9, 30, 5));
 
-// Two employees, four components and templates for them, March 2017 in the firm calendar.
-//   alg 1: base + bonus             alg 2: contribution of 13.71% of alg 1
-//   component 1 "O" from alg 1, 2 "O" from alg 2, 3 "D" bonus (typed per employee), 4 "S" 150
+// Two employees, the gross pay and contribution payroll and templates for them, March 2017 in
+// the firm calendar.
 class Lists : public testing::CalcFolder {
 protected:
     void SetUp() override
     {
         CalcFolder::SetUp();
-        parameter(1, 3000);
-        algorithm(1, "@P001@+@S003@", 0, "brutto");
-        algorithm(2, "ROUND(@A001@*0.1371,2)", 0, "zus");
-        component(1, "O", "A", 1);
-        component(2, "O", "A", 2);
-        component(3, "D", "", 0);
-        component(4, "S", "", 0, 150);
+        grossAndContribution();
         standing(1, 3, 500);
         addRecord(cursor("PRAC"), {{"KOD", 1}, {"IMIE", text("Jan")}, {"NAZWISKO", text("Kowalski")}});
         addRecord(cursor("PRAC"), {{"KOD", 2}, {"IMIE", text("Anna")}, {"NAZWISKO", text("adamska")}});

@@ -124,20 +124,13 @@ private:
     std::int64_t m_written = -1;
 };
 
-// Thirty employees, four components from two algorithms, a fixed amount and a typed value.
-//   alg 1: base + bonus             alg 2: contribution of 13.71% of alg 1
+// Thirty employees on the gross pay and contribution payroll, each with a bonus of their own.
 class ListWorkstations : public testing::CalcFolder {
 protected:
     void SetUp() override
     {
         CalcFolder::SetUp();
-        parameter(1, 3000);
-        algorithm(1, "@P001@+@S003@", 0, "brutto");
-        algorithm(2, "ROUND(@A001@*0.1371,2)", 0, "zus");
-        component(1, "O", "A", 1);
-        component(2, "O", "A", 2);
-        component(3, "D", "", 0);
-        component(4, "S", "", 0, 150);
+        grossAndContribution();
         addRecord(cursor("SZ_S"), {{"SYMBOL", text("0001")}});
         addRecord(cursor("SZ_P"), {{"SYMBOL", text("0001")}});
         for (int k = 1; k <= kComponents; ++k)

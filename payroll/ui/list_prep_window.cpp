@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -224,7 +225,13 @@ void new_list::zero()
 RunOutcome new_list::calculate()
 {
     RunHooks hooks = m_hooks;
-    hooks.progress = [this](int done, int total, const QString& names) {
+    QElapsedTimer shown;
+    hooks.progress = [this, &shown](int done, int total, const QString& names) {
+        // The bar and the name follow the run a few times a second: drawing them for every
+        // employee would cost more than calculating the employee.
+        if (shown.isValid() && shown.elapsed() < 40 && done < total)
+            return;
+        shown.start();
         m_progress->setVisible(true);
         m_progress->setRange(0, std::max(total, 1));
         m_progress->setValue(done);

@@ -582,12 +582,35 @@ Status Table::noteIndex(const Status& s)
     return s;
 }
 
+void Table::keepAhead(std::uint32_t first, const std::string& bytes)
+{
+    const std::uint32_t n = std::uint32_t(bytes.size() / m_recordLength);
+    const std::uint32_t from = std::max(first, m_aheadFirst);
+    const std::uint32_t to = std::min(first + n, m_aheadFirst + m_aheadCount);
+    for (std::uint32_t r = from; r < to; ++r)
+        std::memcpy(m_ahead.data() + std::size_t(r - m_aheadFirst) * m_recordLength,
+                    bytes.data() + std::size_t(r - first) * m_recordLength, m_recordLength);
+}
+
 Status Table::writeRecord(std::uint32_t recno, const std::string& before, const std::string& after,
                           bool* written)
 {
-    dropReadAhead();
+    // The records read ahead stay: this write's record takes its new bytes there (or all
+    // of them go when the write fails).
+    bool wrote = false;
+    Status s = writeOne(recno, before, after, &wrote);
     if (written)
-        *written = false;
+        *written = wrote;
+    if (wrote)
+        keepAhead(recno, after);
+    else
+        dropReadAhead();
+    return s;
+}
+
+Status Table::writeOne(std::uint32_t recno, const std::string& before, const std::string& after, bool* written)
+{
+    *written = false;
     Status s = ensureWritable();
     if (s)
         s = noteChanging();
@@ -745,7 +768,16 @@ Status Table::writeRecords(std::uint32_t first, const std::string& before, const
 {
     if (after.size() == m_recordLength && before.size() == m_recordLength)
         return writeRecord(first, before, after);
-    dropReadAhead();
+    Status s = writeRun(first, before, after);
+    if (s)
+        keepAhead(first, after);
+    else
+        dropReadAhead();
+    return s;
+}
+
+Status Table::writeRun(std::uint32_t first, const std::string& before, const std::string& after)
+{
     Status s = ensureWritable();
     if (s)
         s = noteChanging();

@@ -104,8 +104,9 @@ public:
 
     // Raw record bytes (deletion byte first). Record numbers 1..count, else
     // Code::RecordOutOfRange. Shared: records read one after another come from one read of
-    // the file made at most a few milliseconds before (dropped by every change or lock of
-    // this process, and by dropReadAhead()).
+    // the file made at most a few milliseconds before (the records this process writes
+    // take their new bytes there; dropped by its other changes and locks, and by
+    // dropReadAhead()).
     Status readRecord(std::uint32_t recno, std::string& out);
     void dropReadAhead() { m_aheadCount = 0; }
     // The value of field `field` of a record's bytes; a memo is read from the memo file.
@@ -225,6 +226,10 @@ private:
     static Status finishPack(FileSystem& fs, const std::string& path);
     static void removePackWork(FileSystem& fs, const std::string& path);
     Status readHeaderCount();
+    Status writeOne(std::uint32_t recno, const std::string& before, const std::string& after, bool* written);
+    Status writeRun(std::uint32_t first, const std::string& before, const std::string& after);
+    // The records read ahead that a write of this process covered take its bytes.
+    void keepAhead(std::uint32_t first, const std::string& bytes);
     Status writeHeaderCount();
     Status noteIndex(const Status& s);
     // Before the first change after a flush of an exclusive table: the mark of pending changes.

@@ -202,6 +202,41 @@ TEST(CdxIndex, CursorSeeksByPrefixAndWalksTheOrder) {
     EXPECT_EQ(c.recno(), 1u);
 }
 
+TEST(CdxIndex, AWalkSeesTheChangesItsOwnProcessMakesAheadOfIt) {
+    // The walk takes the rest of a leaf at once; a change of the index meanwhile counts.
+    TempDir dir;
+    auto t = makeTable(dir);
+    Cursor c(t);
+    for (int kod = 2; kod <= 40; kod += 2) {
+        ASSERT_TRUE(c.appendBlank());
+        ASSERT_TRUE(c.replace("KOD", kod));
+        ASSERT_TRUE(c.replace("ROK", 2017));
+        ASSERT_TRUE(c.replace("MIESIAC", 3));
+    }
+    Cursor walk(t);
+    ASSERT_TRUE(walk.setOrder(1));
+    ASSERT_TRUE(walk.goTop());
+    std::vector<int> seen;
+    for (; !walk.eof(); (void)walk.skip()) {
+        const int kod = int(walk.get("KOD")->number());
+        seen.push_back(kod);
+        if (kod != 10)
+            continue;
+        Cursor other(t);
+        ASSERT_TRUE(other.appendBlank());
+        ASSERT_TRUE(other.replace("KOD", 11));
+        ASSERT_TRUE(other.replace("ROK", 2017));
+        ASSERT_TRUE(other.replace("MIESIAC", 3));
+        ASSERT_TRUE(other.go(7)); // KOD 14 moves to the end
+        ASSERT_TRUE(other.replace("KOD", 99));
+    }
+    std::vector<int> expected = {2, 4, 6, 8, 10, 11, 12};
+    for (int kod = 16; kod <= 40; kod += 2)
+        expected.push_back(kod);
+    expected.push_back(99);
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(CdxIndex, MissingOrMismatchingIndexIsAnError) {
     TempDir dir;
     auto t = makeTable(dir);

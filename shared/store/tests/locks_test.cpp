@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,6 +232,94 @@ TEST_F(TwoProcesses, AFileLockStopsTheOthersAppend)
     peer.send();
     EXPECT_EQ(peer.finish(), 0);
     EXPECT_TRUE(s.current()->appendBlank());
+}
+
+TEST_F(TwoProcesses, AKeyIsHeldByOneHolderAndGoesWithADeadProcess)
+{
+    constexpr std::uint64_t kList = 0x0E1000004C503033ull; // far beyond every record byte
+    Peer peer([&](Peer& p) {
+        Session s;
+        if (!s.open(path) || !s.current()->table().lockKey(kList))
+            return 1;
+        p.send();
+        p.receive();
+        ::kill(::getpid(), SIGKILL); // dies holding it
+        return 2;
+    });
+    ASSERT_EQ(peer.receive(), '.');
+    Session a, b;
+    ASSERT_TRUE(a.open(path));
+    ASSERT_TRUE(b.open(path));
+    Table& t = a.current()->table();
+    EXPECT_EQ(t.lockKey(kList).code(), Code::RecordLocked);
+    EXPECT_TRUE(*t.keyHeldElsewhere(kList));
+    EXPECT_TRUE(t.lockKey(kList + 1)); // another key is free
+    // The key conflicts with no record or file lock.
+    EXPECT_TRUE(a.current()->lockFile());
+    EXPECT_TRUE(a.current()->unlockFile());
+    peer.send();
+    EXPECT_EQ(peer.finish(), 100);
+    ASSERT_TRUE(t.lockKey(kList));
+    EXPECT_FALSE(*t.keyHeldElsewhere(kList));
+    // Within the process too, one holder at a time.
+    EXPECT_EQ(b.current()->table().lockKey(kList).code(), Code::RecordLocked);
+    EXPECT_TRUE(*b.current()->table().keyHeldElsewhere(kList));
+    ASSERT_TRUE(t.unlockKey(kList));
+    EXPECT_TRUE(b.current()->table().lockKey(kList));
+}
+
+TEST_F(TwoProcesses, ARunOfRecordsIsWrittenOnlyWhenNoneIsHeldElsewhere)
+{
+    Peer peer([&](Peer& p) {
+        Session s;
+        if (!s.open(path) || !s.current()->go(3) || !s.current()->lockRecord())
+            return 1;
+        p.send();
+        p.receive();
+        return 0;
+    });
+    ASSERT_EQ(peer.receive(), '.');
+    Session s;
+    ASSERT_TRUE(s.open(path));
+    Table& t = s.current()->table();
+    auto run = [&](std::uint32_t first, std::uint32_t n, const char* name) {
+        std::string before, after, one;
+        for (std::uint32_t r = first; r < first + n; ++r) {
+            EXPECT_TRUE(t.readRecord(r, one));
+            before += one;
+            EXPECT_TRUE(t.encodeField(one, t.fieldIndex("NAZWISKO"), Value(std::string(name))));
+            after += one;
+        }
+        return t.writeRecords(first, before, after);
+    };
+    auto name = [&](std::uint32_t r) {
+        std::string one;
+        EXPECT_TRUE(t.readRecord(r, one));
+        std::string text = t.decodeField(one, t.fieldIndex("NAZWISKO"))->text();
+        return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(run(2, 3, "x").code(), Code::RecordLocked);
+    EXPECT_EQ(name(2), "");
+    ASSERT_TRUE(run(1, 2, "ab"));
+    EXPECT_EQ(name(1), "ab");
+    EXPECT_EQ(name(2), "ab");
+    // The run's locks are gone with the write: the other process may lock them.
+    peer.send();
+    EXPECT_EQ(peer.finish(), 0);
+    ASSERT_TRUE(run(1, 4, "all"));
+    EXPECT_EQ(name(4), "all");
+    // Appended as one: the records with their fields, counted together.
+    std::string records;
+    for (int k = 0; k < 3; ++k) {
+        std::string one = t.blankRecord();
+        ASSERT_TRUE(t.encodeField(one, t.fieldIndex("KOD"), Value(double(10 + k))));
+        records += one;
+    }
+    EXPECT_EQ(*t.appendRecords(records), 5u);
+    EXPECT_EQ(*t.recordCount(), 7u);
+    std::string last;
+    ASSERT_TRUE(t.readRecord(7, last));
+    EXPECT_EQ(t.decodeField(last, t.fieldIndex("KOD"))->number(), 12);
 }
 
 TEST_F(TwoProcesses, EachSeesTheOthersFlushedWrites)
