@@ -12,6 +12,7 @@
 #include "testsupport/held_elsewhere.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace zep::payroll {
 namespace {
@@ -373,6 +374,20 @@ TEST_F(ListMoves, AMoveThatCannotHoldTheArchiveLeavesTheListOpenAndWhole)
     zep::testing::HeldElsewhere other(cursor("A_SKL").table().path(), zep::testing::HeldElsewhere::Lock::File);
     ASSERT_TRUE(other.holding());
     EXPECT_EQ(closeList(session(), lp03(), kMarch15), MoveResult::Refused);
+    EXPECT_EQ(count("LST"), 1);
+    EXPECT_EQ(count("LSS"), 8);
+    EXPECT_EQ(count("A_LST"), 0);
+    EXPECT_EQ(count("A_SKL"), 0);
+}
+
+TEST_F(ListMoves, AClosingThatCannotKeepItsNumberLeavesTheListOpenAndSaysSoInPolish)
+{
+    // The settings file of the number cannot be written: a folder stands in its place.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("NUM_EWID.MEM")));
+    shown.shown.clear();
+    EXPECT_EQ(closeList(session(), lp03(), kMarch15), MoveResult::Failed);
+    ASSERT_EQ(shown.messages().size(), 1);
+    EXPECT_TRUE(shown.messages()[0].startsWith(QStringLiteral("Nie można zapisać numeru ewidencyjnego listy w pliku ")));
     EXPECT_EQ(count("LST"), 1);
     EXPECT_EQ(count("LSS"), 8);
     EXPECT_EQ(count("A_LST"), 0);
