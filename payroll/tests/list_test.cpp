@@ -47,18 +47,7 @@ protected:
         addRecord(cursor(alias), {{"SYMBOL", text("0001")}, {"POZYCJA", pozycja}, {"KOD", kod}});
     }
 
-    ListForm march() const
-    {
-        ListForm f;
-        f.month = 3;
-        f.year = 2017;
-        f.symbol = QStringLiteral("lp03");
-        f.name = QStringLiteral("Lista za MARZEC 2017");
-        f.componentTemplate = f.employeeTemplate = QStringLiteral("0001");
-        f.algorithmSet = f.parameterSet = 1;
-        f.listDate = QDate(2017, 3, 28);
-        return f;
-    }
+    ListForm march() const { return marchList("lp03"); }
 
     RunOutcome run(const ListForm& f, bool newList, const QDateTime& now = kMarch15)
     {
