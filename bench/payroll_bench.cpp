@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -139,8 +140,20 @@ void BM_CalculateList(benchmark::State& state)
         zep::payroll::ListCalculation calc(f.session, 2024, 3, QStringLiteral("LP03"), counts);
         if (!calc.isReady())
             std::abort();
-        for (int e = 1; e <= f.employees; ++e)
+        // The time of the first and the last thousand employees shows whether an employee
+        // costs more as the tables grow.
+        const auto started = std::chrono::steady_clock::now();
+        auto lastStart = started;
+        for (int e = 1; e <= f.employees; ++e) {
+            if (e == f.employees - 999)
+                lastStart = std::chrono::steady_clock::now();
             calc.policz_dla(e);
+            if (e == 1000)
+                state.counters["first1000_ms"] = std::chrono::duration<double, std::milli>(
+                    std::chrono::steady_clock::now() - started).count();
+        }
+        state.counters["last1000_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lastStart).count();
         check(f.session.flushAll());
     }
     if (!quiet.messages().isEmpty()) {

@@ -190,16 +190,24 @@ bool ListCalculation::store(const char* alias, RecordBytes& row, double value, i
         return true;
     if (reported(row.set(field, store::Value(value)), table))
         return false;
-    PendingWrite& w = pending->records[row.recno()];
-    if (w.before.empty())
-        w.before = row.bytes();
-    w.after = row.pending();
+    pending->records.push_back({row.recno(), PendingWrite{row.bytes(), row.pending()}});
     return true;
 }
 
 void ListCalculation::flushWrites()
 {
     for (PendingTable& p : m_pending) {
+        // In record order; a record written twice goes out once, from its first bytes to its last.
+        std::stable_sort(p.records.begin(), p.records.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 1; i < p.records.size();) {
+            if (p.records[i].first != p.records[i - 1].first) {
+                ++i;
+                continue;
+            }
+            p.records[i - 1].second.after = std::move(p.records[i].second.after);
+            p.records.erase(p.records.begin() + std::ptrdiff_t(i));
+        }
         std::string before;
         std::string after;
         std::uint32_t first = 0;
@@ -223,7 +231,8 @@ void ListCalculation::flushWrites()
         write();
         // The work area standing on a written record reads it afresh.
         Cursor& c = *m_session.cursor(p.alias);
-        if (!c.eof() && p.records.count(c.recno()))
+        if (!c.eof() && std::binary_search(p.records.begin(), p.records.end(), std::make_pair(c.recno(), PendingWrite{}),
+                                           [](const auto& a, const auto& b) { return a.first < b.first; }))
             (void)c.go(c.recno());
         p.records.clear();
     }

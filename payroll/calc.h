@@ -168,7 +168,7 @@ private:
         const char* alias = nullptr;
         store::Table* table = nullptr;
         int field = -1; // WARTOSC
-        std::map<std::uint32_t, PendingWrite> records;
+        std::vector<std::pair<std::uint32_t, PendingWrite>> records; // in the order written
     };
     std::vector<PendingTable> m_pending;
     // The standing values of the employee being calculated, by component.

@@ -8,6 +8,7 @@
 #include "shared/lib/memfile.h"
 #include "shared/lib/record_fields.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -79,8 +80,10 @@ bool storeCounter(const store::Table& archive, int number)
     const QByteArray bytes = encodeMem({MemEntry{QStringLiteral("NUM_EWID"), double(number), 6, 0}}, &error);
     QSaveFile file(counterPath(archive));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reportStatus(store::Status(store::Code::WriteFailed, "nie można zapisać numeru ewidencyjnego listy"),
-                     counterPath(archive));
+        dialogs().message(QStringLiteral("Nie można zapisać numeru ewidencyjnego listy w pliku ") +
+                              QDir::toNativeSeparators(counterPath(archive)) +
+                              QStringLiteral(" - lista została na swoim miejscu..."),
+                          kTitleNo, 0, 0);
         return false;
     }
     return true;
@@ -135,8 +138,9 @@ std::optional<std::vector<std::uint32_t>> copyCounted(store::Table& from, const 
     if (!counted || counted->size() != records.size()) {
         (void)deleteRecords(to.table(), *copies);
         if (counted)
-            reportStatus(store::Status(store::Code::TableCorrupt, "liczba przeniesionych pozycji listy się nie zgadza"),
-                         QString::fromStdString(to.table().path()));
+            dialogs().message(QStringLiteral("Liczba przeniesionych pozycji listy się nie zgadza - lista została na "
+                                             "swoim miejscu..."),
+                              kTitleNo, 0, 0);
         return std::nullopt;
     }
     return copies;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/list_prep.h"
 #include "personnel/tests/fixture.h"
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
@@ -53,6 +54,20 @@ protected:
         addRecord(cursor("SKL"), {{"POZYCJA", pozycja}, {"RODZAJ", text(kind)}, {"TYP_ALG", text(typAlg)},
                                   {"NR_ALG", nrAlg}, {"KWOTA", kwota}});
     }
+    // The list of March 2017 on the templates "0001", dated the 28th, with sets `set`.
+    static ListForm marchList(const char* symbol, int set = 1)
+    {
+        ListForm f;
+        f.month = 3;
+        f.year = 2017;
+        f.symbol = QString::fromLatin1(symbol);
+        f.name = QStringLiteral("Lista za MARZEC 2017");
+        f.componentTemplate = f.employeeTemplate = QStringLiteral("0001");
+        f.algorithmSet = f.parameterSet = set;
+        f.listDate = QDate(2017, 3, 28);
+        return f;
+    }
+
     // The payroll of the list tests:
     //   alg 1: base (parameter 1, 3000) + bonus       alg 2: contribution of 13.71% of alg 1
     //   component 1 "O" from alg 1, 2 "O" from alg 2, 3 "D" bonus (typed per employee), 4 "S" 150

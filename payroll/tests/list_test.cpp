@@ -13,6 +13,7 @@
 #include "testsupport/held_elsewhere.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <limits>
@@ -50,18 +51,7 @@ protected:
         addRecord(cursor(alias), {{"SYMBOL", text("0001")}, {"POZYCJA", pozycja}, {"KOD", kod}});
     }
 
-    ListForm march() const
-    {
-        ListForm f;
-        f.month = 3;
-        f.year = 2017;
-        f.symbol = QStringLiteral("lp03");
-        f.name = QStringLiteral("Lista za MARZEC 2017");
-        f.componentTemplate = f.employeeTemplate = QStringLiteral("0001");
-        f.algorithmSet = f.parameterSet = 1;
-        f.listDate = QDate(2017, 3, 28);
-        return f;
-    }
+    ListForm march() const { return marchList("lp03"); }
 
     RunOutcome run(const ListForm& f, bool newList, const QDateTime& now = kMarch15)
     {
@@ -396,6 +386,22 @@ TEST_F(ListMoves, AMoveThatCannotHoldTheArchiveLeavesTheListOpenAndWhole)
     zep::testing::HeldElsewhere other(cursor("A_SKL").table().path(), zep::testing::HeldElsewhere::Lock::File);
     ASSERT_TRUE(other.holding());
     EXPECT_EQ(closeList(session(), lp03(), kMarch15), MoveResult::Refused);
+    EXPECT_EQ(count("LST"), 1);
+    EXPECT_EQ(count("LSS"), 8);
+    EXPECT_EQ(count("A_LST"), 0);
+    EXPECT_EQ(count("A_SKL"), 0);
+}
+
+TEST_F(ListMoves, AClosingThatCannotKeepItsNumberLeavesTheListOpenAndSaysSoInPolish)
+{
+    // The settings file of the number can be neither read nor written: a folder stands in its
+    // place. The closing stops before anything is written and names the file.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("NUM_EWID.MEM")));
+    shown.shown.clear();
+    EXPECT_NE(closeList(session(), lp03(), kMarch15), MoveResult::Done);
+    ASSERT_EQ(shown.messages().size(), 1);
+    EXPECT_TRUE(shown.messages()[0].contains(QStringLiteral("NUM_EWID.MEM"))) << shown.messages()[0].toStdString();
+    EXPECT_TRUE(shown.messages()[0].startsWith(QStringLiteral("Nie można"))) << shown.messages()[0].toStdString();
     EXPECT_EQ(count("LST"), 1);
     EXPECT_EQ(count("LSS"), 8);
     EXPECT_EQ(count("A_LST"), 0);

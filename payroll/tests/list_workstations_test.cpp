@@ -144,18 +144,7 @@ protected:
         ASSERT_TRUE(session().flushAll());
     }
 
-    static ListForm march(int set = 1)
-    {
-        ListForm f;
-        f.month = 3;
-        f.year = 2017;
-        f.symbol = QStringLiteral("LP03");
-        f.name = QStringLiteral("Lista za MARZEC 2017");
-        f.componentTemplate = f.employeeTemplate = QStringLiteral("0001");
-        f.algorithmSet = f.parameterSet = set;
-        f.listDate = QDate(2017, 3, 28);
-        return f;
-    }
+    static ListForm march(int set = 1) { return marchList("LP03", set); }
     static OpenList lp03() { return {2017, 3, QStringLiteral("LP03")}; }
 
     // The run's hooks; `progress` is told of every employee begun.

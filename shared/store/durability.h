@@ -6,11 +6,15 @@
 // given to another record; an index entry never leads to a record that lacks its key.
 //
 // Shared tables (other processes read while this one writes; nothing is cached):
-//   append   header lock; the blank record's keys go into every tag; the record and the end
-//            mark are written; the header's count; header unlock.
+//   append   header lock; the record's keys go into every tag; the record (blank, or with its
+//            fields: appendRecord) and the end mark in one write; the header's count; header
+//            unlock.
 //            Crash before the count: keys for a record number past the count (a seek passes
 //            over them, Cursor::loadEntry) and bytes past the count that the next append
 //            writes over. The next append of that number finds its keys already there.
+//            Several records appended as one (appendRecords): the keys of all of them, written
+//            to the index with one change, then the records with their fields and the end mark
+//            in one write, then the count; a crash leaves none of them counted, or all.
 //   replace  the record's lock; memo blocks (encodeField, under the header lock); the new
 //            keys go in (IndexSet::insertNew); the record; the old keys come out
 //            (IndexSet::removeOld); unlock.
@@ -19,6 +23,9 @@
 //            walk (IndexSet::holds), so the index is a superset of the records' keys.
 //            Both halves run under one lock of the index file (IndexSet::holdChange); the
 //            new keys are in the file before the record is written.
+//            A run of records that follow one another (writeRecords): their record locks with
+//            one request, every new key, the records in one write, every old key out; a crash
+//            leaves each record with its old or its new bytes, as above.
 //   index    a change of one page per tag writes the pages, then the tags' counters. A change
 //            of several pages (a split, a merge, the free list) first writes their images to
 //            "NAME.CDX.journal", then its number into the index header, then the pages, then
