@@ -2,8 +2,14 @@
 
 #include "shared/lib/dialog_port.h"
 #include "shared/lib/errhandle.h"
+#include "shared/lib/pubvars.h"
 #include "shared/lib/record_fields.h"
 #include "shared/store/codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSysInfo>
 
 namespace zep::payroll {
 
@@ -290,6 +296,49 @@ namespace {
 
 const QString kHoldTitle = QStringLiteral("Nic z tego...");
 
+// Beside the list table, the holder of a list's hold leaves who it is (the user's login and
+// the computer's name), so that a workstation refused the list can tell the user who holds
+// it. The note is only read while the hold is held elsewhere; a note left by a holder that
+// died is written over by the next holder.
+QString holderNotePath(const store::Table& table, std::uint64_t key)
+{
+    return QFileInfo(QString::fromStdString(table.path())).absolutePath() + QStringLiteral("/LST") +
+           QString::number(key >> 1, 16).toUpper().rightJustified(14, u'0') + QStringLiteral(".KTO");
+}
+
+void writeHolderNote(const store::Table& table, std::uint64_t key)
+{
+    const PubValue* user = pub().find(QStringLiteral("has_user"));
+    const QString login = user && typeOf(*user) == PubType::Text ? std::get<QString>(*user).trimmed() : QString();
+    QSaveFile note(holderNotePath(table, key));
+    note.setDirectWriteFallback(true);
+    if (!note.open(QIODevice::WriteOnly))
+        return; // only a courtesy to the others: the hold stands without it
+    note.write((login + u'\n' + QSysInfo::machineHostName() + u'\n').toUtf8());
+    (void)note.commit();
+}
+
+// "(użytkownik KOWA, komputer biuro-2)", or empty when no note tells it.
+QString holderOf(const store::Table& table, std::uint64_t key)
+{
+    QFile note(holderNotePath(table, key));
+    if (!note.open(QIODevice::ReadOnly))
+        return QString();
+    const QStringList lines = QString::fromUtf8(note.read(512)).split(u'\n');
+    auto clean = [](QString text) {
+        text.removeIf([](QChar c) { return !c.isPrint(); });
+        return text.trimmed().left(40);
+    };
+    const QString login = clean(lines.value(0));
+    const QString host = clean(lines.value(1));
+    QStringList parts;
+    if (!login.isEmpty())
+        parts << QStringLiteral("użytkownik ") + login;
+    if (!host.isEmpty())
+        parts << QStringLiteral("komputer ") + host;
+    return parts.isEmpty() ? QString() : QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+}
+
 } // namespace
 
 std::uint64_t ListHold::key(int year, int month, const QString& symbol, bool calculation)
@@ -330,21 +379,25 @@ bool ListHold::take(int year, int month, const QString& symbol, Work work)
             return false;
         }
         store::Result<bool> calculating = lst->table().keyHeldElsewhere(key(year, month, symbol, true));
+        const QString who = holderOf(lst->table(), keys.front());
         if (calculating && *calculating)
-            dialogs().message(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku - spróbuj "
-                                             "ponownie później..."),
+            dialogs().message(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku") + who +
+                                  QStringLiteral(" - spróbuj ponownie później..."),
                               kHoldTitle, 0, 4000);
         else
-            dialogs().message(QStringLiteral("Ta lista płac jest właśnie zmieniana na innym stanowisku - spróbuj "
-                                             "ponownie za chwilę..."),
+            dialogs().message(QStringLiteral("Ta lista płac jest właśnie zmieniana na innym stanowisku") + who +
+                                  QStringLiteral(" - spróbuj ponownie za chwilę..."),
                               kHoldTitle, 0, 4000);
         return false;
     }
+    writeHolderNote(*m_table, m_keys.front());
     return true;
 }
 
 void ListHold::release()
 {
+    if (m_table && !m_keys.empty())
+        QFile::remove(holderNotePath(*m_table, m_keys.front()));
     if (m_table)
         for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it)
             (void)m_table->unlockKey(*it);

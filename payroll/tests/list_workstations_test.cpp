@@ -263,8 +263,13 @@ TEST_F(ListWorkstations, AListBeingCalculatedElsewhereCannotBeChangedOrCalculate
         if (!newList) {
             ASSERT_EQ(calculateList(session(), march(), true, 2017, kMarch15, hooks()), RunOutcome::Done);
         }
+        // The other workstation's user is named in the refusals.
+        if (!pub().declared(QStringLiteral("has_user")))
+            pub().declare(QStringLiteral("has_user"), QString());
+        pub().set(QStringLiteral("has_user"), QStringLiteral("KOWA"));
         auto other = runElsewhere(newList, 5);
         ASSERT_EQ(other->heard(), 'H');
+        pub().set(QStringLiteral("has_user"), QStringLiteral("NOWA"));
         shown.shown.clear();
         EXPECT_EQ(closeList(session(), lp03(), kMarch15), MoveResult::Refused);
         EXPECT_EQ(deleteOpenList(session(), lp03()), MoveResult::Refused);
@@ -273,7 +278,8 @@ TEST_F(ListWorkstations, AListBeingCalculatedElsewhereCannotBeChangedOrCalculate
         const QStringList told = shown.messages();
         ASSERT_EQ(told.size(), 4);
         for (const QString& m : told)
-            EXPECT_TRUE(m.startsWith(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku"))) << m.toStdString();
+            EXPECT_TRUE(m.startsWith(QStringLiteral("Ta lista płac jest właśnie naliczana na innym stanowisku (użytkownik KOWA, komputer ")))
+                << m.toStdString();
         other->answer('G');
         EXPECT_EQ(other->heard(), 'D');
         EXPECT_TRUE(other->ended());
