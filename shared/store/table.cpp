@@ -34,10 +34,11 @@ int Table::fieldIndex(std::string_view name) const
         const std::string& f = m_fields[i].name;
         if (f.size() != name.size())
             continue;
+        // Field names are ASCII: letters fold to capitals without the locale's tables.
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
         bool same = true;
         for (std::size_t k = 0; k < f.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(f[k])) ==
-                   std::toupper(static_cast<unsigned char>(name[k]));
+            same = upper(f[k]) == upper(name[k]);
         if (same)
             return static_cast<int>(i);
     }

@@ -89,6 +89,23 @@ TEST(TableValues, EveryWrittenTypeReadsBackInEachCodePage)
     }
 }
 
+TEST(TableValues, FieldsAreFoundByNameWhateverItsCase)
+{
+    TempDir dir;
+    std::string path = dir.file("PRAC.DBF");
+    ASSERT_TRUE(Table::create(path, personSpec()));
+    std::shared_ptr<Table> t = openTable(path);
+    ASSERT_TRUE(t);
+    struct Case {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {{"NAZWISKO", 0}, {"nazwisko", 0}, {"Data_Zat", 2}, {"uwagi", 5},
+                          {"DATA-ZAT", -1}, {"DATA_ZA", -1},  {"KWOTAX", -1}, {"", -1}};
+    for (const Case& k : cases)
+        EXPECT_EQ(t->fieldIndex(k.name), k.index) << k.name;
+}
+
 TEST(TableValues, RefusedValuesLeaveTheRecordAsItWas)
 {
     TempDir dir;
