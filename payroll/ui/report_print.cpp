@@ -10,12 +10,20 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
 namespace zep::payroll {
 
-bool printReport(QPrinter& printer, const Report& report)
+namespace {
+
+// How far a text too wide for its cell is narrowed before the rest is cut.
+constexpr double kNarrowest = 0.6;
+
+} // namespace
+
+bool printReport(QPrinter& printer, const Report& report, int* cut)
 {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(report.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -34,6 +42,8 @@ bool printReport(QPrinter& printer, const Report& report)
     base.setPointSizeF(report.pointSize);
     const double h = QFontMetricsF(base, painter.device()).height() * 1.4;
     const double pad = printer.resolution() / 8.0;
+    if (cut)
+        *cut = 0;
     QPen pen = painter.pen();
     pen.setWidthF(printer.resolution() / 150.0);
     painter.setPen(pen);
@@ -70,15 +80,26 @@ bool printReport(QPrinter& printer, const Report& report)
             if (!text.isEmpty()) {
                 const QRectF inner = r.adjusted(pad, 0, -pad, 0);
                 const double width = widthOf(text, known, metrics);
-                const QPointF at(report.columns[i].right ? inner.right() - width : inner.left(), baseline);
-                // A text wider than its cell is cut at the cell's edges.
-                if (width > inner.width()) {
-                    painter.save();
-                    painter.setClipRect(inner, Qt::IntersectClip);
+                // A text wider than its cell takes the cell's padding and is drawn narrower,
+                // down to kNarrowest of its width; what even that does not hold is cut at the
+                // cell's edges.
+                if (width <= inner.width()) {
+                    const QPointF at(report.columns[i].right ? inner.right() - width : inner.left(), baseline);
                     painter.drawText(at, text);
-                    painter.restore();
                 } else {
-                    painter.drawText(at, text);
+                    const double margin = printer.resolution() / 72.0;
+                    const double room = r.width() - 2 * margin;
+                    const double squeeze = std::clamp(room / width, kNarrowest, 1.0);
+                    const double drawn = width * squeeze;
+                    const double left = report.columns[i].right ? r.right() - margin - drawn : r.left() + margin;
+                    painter.save();
+                    painter.setClipRect(r.adjusted(margin, 0, -margin, 0), Qt::IntersectClip);
+                    painter.translate(left, baseline);
+                    painter.scale(squeeze, 1);
+                    painter.drawText(QPointF(0, 0), text);
+                    painter.restore();
+                    if (cut && drawn > room)
+                        ++*cut;
                 }
             }
             x += r.width();

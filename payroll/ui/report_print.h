@@ -32,7 +32,9 @@ struct Report {
     double pointSize = 9; // of the headings and the column captions
 };
 
-bool printReport(QPrinter& printer, const Report& report);
+// `cut`, when given, gets the number of texts that did not fit their cells even narrowed and
+// were cut at the cells' edges.
+bool printReport(QPrinter& printer, const Report& report, int* cut = nullptr);
 
 // Where a printout goes: by default the print preview, from which the user picks the printer
 // in the print dialog. Tests send it to a PDF file instead.

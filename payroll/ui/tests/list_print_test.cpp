@@ -6,6 +6,7 @@
 #include "shared/lib/pubvars.h"
 #include "testsupport/qt_app.h"
 
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -69,6 +70,38 @@ TEST_F(ListPrintouts, HorizontalAndPayoutListsGoByDepartmentWithTotals)
     const QString zak = printed(false, true, "ADM-001");
     EXPECT_TRUE(zak.contains("Żak Łucja PL61109010140000071219812874 100,00"));
     EXPECT_EQ(prints.printed, 3);
+}
+
+TEST(ListPrintLayout, TheHorizontalListShowsItsAmountsWhole)
+{
+    zep::testing::testApp();
+    // Sixteen amount columns and the payout: two employees with five-digit amounts, so that
+    // the totals have six digits.
+    ListPrintout data;
+    for (const char* name : {"Nowak Jan", "Kowalska Anna"}) {
+        PrintEmployee e;
+        e.opisPrac = QString::fromUtf8(name);
+        e.dzial = QStringLiteral("ADM001");
+        for (double& v : e.kw)
+            v = -99999.99;
+        e.kwDw = 99999.99;
+        data.employees.push_back(e);
+    }
+    for (int i = 1; i <= 16; ++i)
+        data.titles << QStringLiteral("Kol. %1").arg(i);
+    ShownList list;
+    list.open = OpenList{2017, 3, QStringLiteral("LP01")};
+    list.name = QStringLiteral("Lista za MARZEC 2017");
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("lp.pdf")));
+    int cut = -1;
+    ASSERT_TRUE(printReport(printer, drk_lp(list, data, QStringLiteral("\?\?\?-\?\?\?")), &cut));
+    EXPECT_EQ(cut, 0) << "amounts cut at their cells' edges";
+    const QString text = testing::pdfText(dir.filePath(QStringLiteral("lp.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("-199 999,98"))) << text.toStdString();
 }
 
 TEST_F(ListPrintouts, ExportOfAnotherEmployeeReplacesTheFile)
