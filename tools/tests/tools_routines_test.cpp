@@ -18,6 +18,7 @@
 #include "shared/store/table.h"
 #include "testsupport/free_table.h"
 #include "shell/declare.h"
+#include "testsupport/fiscal_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -494,13 +495,7 @@ TEST_F(Tools, FiscalReceiptThroughTheCommunicationProgramReadsTheReceiptTable)
     }
     ScopedRecordingRunner runner;
     QByteArray sent;
-    runner.onRun = [&](const RecordingRunner::Call& call) {
-        QFile f(call.arguments.last());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        sent = f.readAll();
-        f.resize(0);
-        f.write("GOTOWE");
-    };
+    runner.onRun = zep::testing::fiscalProgramAnswering(sent);
     struct Case {
         double count;   // lp_fisk
         int items;      // item lines sent; -1: the program is not run

@@ -14,6 +14,7 @@
 #include "shared/lib/table_access.h"
 #include "shared/store/cdx_index.h"
 #include "shared/store/table.h"
+#include "testsupport/fiscal_program.h"
 #include "testsupport/free_table.h"
 
 #include <QDir>
@@ -147,13 +148,7 @@ TEST_F(SuiteRoutines, ReceiptGoesThroughTheCommunicationProgram)
     ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
     exe.close();
     QByteArray sent;
-    runner.onRun = [&](const RecordingRunner::Call& call) {
-        QFile f(call.arguments.last());
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        sent = f.readAll();
-        f.resize(0);
-        f.write("GOTOWE");
-    };
+    runner.onRun = zep::testing::fiscalProgramAnswering(sent);
     FiscalReceipt receipt;
     receipt.description = QStringLiteral("Paragon");
     EXPECT_TRUE(fiscalise(lines, receipt));
